@@ -9,11 +9,10 @@
 
 namespace {
 int (*currentSource)() = nullptr;
-uint32_t seededState = 1;
+Random seeded;
 
 int seededNext() {
-    seededState = seededState * 1103515245u + 12345u;
-    return static_cast<int>((seededState >> 16) & 0x7fff);
+    return seeded.next();
 }
 } // namespace
 
@@ -26,7 +25,7 @@ void setRandomSource(int (*source)()) {
 }
 
 void useSeededRandom(uint32_t seed) {
-    seededState = seed;
+    seeded = Random(seed);
     currentSource = seededNext;
 }
 
