@@ -8,10 +8,11 @@
 #include <queue>
 #include <utility>
 
+#include "game_constants.h"
 #include "wall_block.h"
 
 namespace {
-const double kPlanetRadius = 100.0;
+using game::kPlanetRadius;
 const double kCarViewHeight = -70.0;
 // Below this |z| of a unit direction a point is too far from a pole to lie in its opening.
 const double kPoleRegionZ = 0.965;

@@ -58,8 +58,7 @@ TEST_F(DangerMapTest, ZonesCoverTheBombsFlameQuadsAndNothingFarBeyond) {
         Vector3 h = tangentAt(p);
         int range = 1 + i % 8;
         Bomb bomb(p * 102.0, h, 2, range, 0);
-        DangerMap map;
-        const FlameZone& zone = map.zone(map.addZone(p, h, range, 0, 2, testclock::now));
+        const FlameZone zone = DangerMap::dropZone(p, h, range, 0, 2, testclock::now);
         ASSERT_EQ(zone.rects.size(), static_cast<size_t>(3 * range));
         for (int s = 0; s < 3; ++s) {
             List<Vector3>& centres = bomb.flameCentres(s);

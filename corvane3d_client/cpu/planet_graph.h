@@ -45,7 +45,7 @@ class PlanetGraph {
     uint32_t version() const { return version_; }
 
     // The block standing on node (intact or destroyed), nullptr for none.
-    WallBlock* block(int node) const { return block_[node]; }
+    const WallBlock* block(int node) const { return block_[node]; }
     // True when an intact block stands on node.
     bool blocked(int node) const { return blocked_[node] != 0; }
     // Intact blocks on the triangles around node.
