@@ -48,7 +48,7 @@ double blocksWorth(const BombScene& scene, const DangerView& danger, int zone) {
     for (const FlameRect& r : danger.zone(zone).rects) {
         hint = graph.nodeAt(r.centre, hint);
         if (graph.blocked(hint) && !doomed.count(hint) &&
-            graph.block(hint)->contains(r.centre * 1.02))
+            graph.block(hint)->contains(r.centre * (game::kBombRadius / game::kPlanetRadius)))
             burnt.insert(hint);
     }
     double value = 0.0;
@@ -169,8 +169,7 @@ bool findBombAim(const BombScene& scene, const DangerView& danger, BombAim* aim)
         if (bombWorth(scene, danger.with(drop), danger.count()).value < scene.traits.minBombValue)
             continue;
         aim->heading = heading;
-        aim->ticks =
-            static_cast<int>(least * 180.0 / game::kPi / (kTurnDegreesPerTick * self.speed())) + 3;
+        aim->ticks = static_cast<int>(degreesOf(least) / (kTurnDegreesPerTick * self.speed())) + 3;
         return true;
     }
     return false;

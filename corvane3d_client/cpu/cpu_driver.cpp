@@ -152,7 +152,7 @@ bool CpuDriver::keepAiming(const Vehicle& self, int64_t now, CpuAction& action) 
     const Vector3 p = unit(self.position());
     Vector3 f = forwardOf(p, self.heading());
     Vector3 want = forwardOf(p, aimHeading_);
-    double a = signedAngle(f, want, p) * 180.0 / game::kPi;
+    double a = degreesOf(signedAngle(f, want, p));
     double perTick = kTurnDegreesPerTick * std::max(1, self.speed());
     if (std::fabs(a) <= perTick / 2.0 || aimTicks_-- <= 0 || stuckTicks_ > 1) {
         mode_ = kRoam;

@@ -57,6 +57,7 @@ class GoalOffers {
     void offerHunt();
     void offerBlocks();
     int32_t nearestPrey(Vector3* at) const;
+    double wayThrough(int n, int* gate, int* opens) const;
 
     const GoalScene& scene_;
     std::vector<double> distance_;
@@ -112,6 +113,28 @@ int32_t GoalOffers::nearestPrey(Vector3* at) const {
     return prey;
 }
 
+// The length of the way to node n that blasts through walls; gate is the last node reachable
+// before the first wall on it and opens that wall (both left alone, and the length unreached,
+// when the way starts with a wall).
+double GoalOffers::wayThrough(int n, int* gate, int* opens) const {
+    const PlanetGraph& graph = *scene_.sight.graph;
+    PlanetGraph::Costs costsThrough;
+    costsThrough.blockedCost = 80.0;
+    costsThrough.crowdingWeight = 0.15;
+    std::vector<double> d2;
+    std::vector<int> p2;
+    graph.shortestPaths(scene_.node, costsThrough, d2, p2);
+    std::vector<int> path = PlanetGraph::pathTo(n, p2, d2);
+    for (size_t k = 1; k < path.size(); ++k) {
+        if (!graph.blocked(path[k])) continue;
+        if (distance_[path[k - 1]] == kUnreached) break;
+        *gate = path[k - 1];
+        *opens = path[k];
+        return d2[n];
+    }
+    return kUnreached;
+}
+
 void GoalOffers::offerHunt() {
     const CpuTraits& t = scene_.traits;
     const Vehicle& self = scene_.self;
@@ -129,24 +152,7 @@ void GoalOffers::offerHunt() {
     double through = kUnreached;
     int gate = -1;
     int opens = -1;
-    if (distance_[n] == kUnreached) {
-        PlanetGraph::Costs costsThrough;
-        costsThrough.blockedCost = 80.0;
-        costsThrough.crowdingWeight = 0.15;
-        std::vector<double> d2;
-        std::vector<int> p2;
-        graph.shortestPaths(scene_.node, costsThrough, d2, p2);
-        std::vector<int> path = PlanetGraph::pathTo(n, p2, d2);
-        for (size_t k = 1; k < path.size(); ++k) {
-            if (!graph.blocked(path[k])) continue;
-            if (distance_[path[k - 1]] < kUnreached) {
-                gate = path[k - 1];
-                opens = path[k];
-                through = d2[n];
-            }
-            break;
-        }
-    }
+    if (distance_[n] == kUnreached) through = wayThrough(n, &gate, &opens);
     // A long way round is worth less than blasting through the wall in between.
     if (distance_[n] < kUnreached && distance_[n] < through + 60.0)
         offer(kGoEnemy, n, hunt / (1.0 + distance_[n] / 60.0), -1);

@@ -17,6 +17,11 @@ constexpr double kTurnDegreesPerTick = 4.0 / 3.0;
 // The turn input that turns a car counter-clockwise seen from above (to the driver's left).
 constexpr int32_t kTurnLeft = -4;
 
+// An angle in radians as degrees.
+inline double degreesOf(double radians) {
+    return radians * 180.0 / game::kPi;
+}
+
 // The direction at p (unit) towards q, tangent to the sphere.
 inline Vector3 towards(const Vector3& p, const Vector3& q) {
     return unit(q - p * p.dot(q));
@@ -36,7 +41,7 @@ inline double signedAngle(const Vector3& f, const Vector3& d, const Vector3& p) 
 // The angle in degrees between two lines of travel (a car drives both ways): 0 to 90.
 inline double lineAngle(const Vector3& a, const Vector3& b) {
     double c = std::fabs(a.dot(b)) / std::max(1e-12, a.length() * b.length());
-    return std::acos(std::min(1.0, c)) * 180.0 / game::kPi;
+    return degreesOf(std::acos(std::min(1.0, c)));
 }
 
 // The way a car at the unit position with heading drives forward.

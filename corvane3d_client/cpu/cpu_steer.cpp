@@ -57,7 +57,7 @@ using PoseKey = std::tuple<long, long, long, long>;
 PoseKey poseKey(const Vector3& p, const Vector3& h) {
     const Vector3 reference(0.37, 0.59, 0.71);
     Vector3 r = unit(reference.cross(p));
-    double a = std::atan2(p.dot(r.cross(h)), r.dot(h)) * 180.0 / game::kPi;
+    double a = degreesOf(std::atan2(p.dot(r.cross(h)), r.dot(h)));
     if (a < 0) a += 180.0;
     if (a >= 180.0) a -= 180.0;
     return std::make_tuple(std::lround(p.x * game::kPlanetRadius),
@@ -177,7 +177,7 @@ void steerAlong(const Vehicle& self, const CpuRoute& route, size_t& next, const 
         move = 1;
         a = a > 0 ? a - game::kPi : a + game::kPi;
     }
-    double degrees = a * 180.0 / game::kPi;
+    double degrees = degreesOf(a);
     double perTick = kTurnDegreesPerTick * std::max(1, self.speed());
     if (std::fabs(degrees) > perTick / 2.0) action.turnInput = degrees > 0 ? kTurnLeft : -kTurnLeft;
     double tolerance = graph.crowding(node) > 0 ? 25.0 : 40.0;
