@@ -6,9 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
-#include <utility>
-#include <vector>
 
 #include "cpu_escape.h"
 #include "cpu_goal.h"
