@@ -4,15 +4,16 @@
 #include <cmath>
 
 #include "bomb.h"
+#include "game_constants.h"
 #include "planet_graph.h"
 
 namespace {
-const double kPlanetRadius = 100.0;
-const double kBombRadius = 102.0;
-const int64_t kFuseMs = 3000;
-const int64_t kFlameMs = 2000;
+using game::kBombRadius;
+using game::kFlameMs;
+using game::kFuseMs;
+using game::kPlanetRadius;
 // A fuse runs out during a tick, and flames are applied until the tick after they die.
-const int64_t kTickMs = 40;
+using game::kTickMs;
 const double kFar = 1e9;
 
 bool sameBomb(const FlameZone& a, const FlameZone& b) {
@@ -44,7 +45,7 @@ FlameZone DangerMap::makeZone(Vector3 position, Vector3 heading, int32_t range) 
         for (const Vector3& c : q.corner)
             extent = std::max(extent, (c * down - ground).length());
     }
-    zone.reachCos = std::cos(std::min(3.14, (extent + kMaxReach) / kPlanetRadius));
+    zone.reachCos = std::cos(std::min(game::kPi, (extent + kMaxReach) / kPlanetRadius));
     return zone;
 }
 
@@ -81,8 +82,8 @@ void DangerMap::rebuild(List<Bomb>& bombs, int64_t now) {
     }
 }
 
-int DangerMap::addZone(Vector3 position, Vector3 heading, int32_t range, uint8_t remote,
-                       int32_t owner, int64_t now) {
+FlameZone DangerMap::dropZone(Vector3 position, Vector3 heading, int32_t range, uint8_t remote,
+                              int32_t owner, int64_t now) {
     FlameZone zone = makeZone(position * kBombRadius, heading, range);
     zone.owner = owner;
     zone.seenAt = now;
@@ -90,12 +91,7 @@ int DangerMap::addZone(Vector3 position, Vector3 heading, int32_t range, uint8_t
     zone.waiting = remote != 0;
     zone.start = remote ? now : now + kFuseMs;
     zone.end = remote ? kForever : now + kFuseMs + kFlameMs + kTickMs;
-    zones_.push_back(zone);
-    return count() - 1;
-}
-
-void DangerMap::removeLast() {
-    if (!zones_.empty()) zones_.pop_back();
+    return zone;
 }
 
 double DangerMap::distance(const FlameZone& zone, Vector3 p, int shortBy) {

@@ -45,7 +45,7 @@ class PlanetGraph {
     uint32_t version() const { return version_; }
 
     // The block standing on node (intact or destroyed), nullptr for none.
-    WallBlock* block(int node) const { return block_[node]; }
+    const WallBlock* block(int node) const { return block_[node]; }
     // True when an intact block stands on node.
     bool blocked(int node) const { return blocked_[node] != 0; }
     // Intact blocks on the triangles around node.
@@ -71,6 +71,9 @@ class PlanetGraph {
                                    const std::vector<double>& distance);
 
   private:
+    // The triangles around each triangle (sharing a corner) and around each pole (on its rim).
+    void buildRings(const std::vector<std::vector<int>>& byVertex,
+                    const std::vector<int> rimVertices[2]);
     bool inside(int node, const Vector3& p) const;
     void updateCrowding();
 
@@ -78,8 +81,7 @@ class PlanetGraph {
     std::vector<int> neighbours_[kNodeCount];
     std::vector<Vector3> portals_[kNodeCount];
     std::vector<int> around_[kNodeCount];
-    std::vector<WallBlock*> boundBlocks_;
-    WallBlock* block_[kNodeCount] = {};
+    const WallBlock* block_[kNodeCount] = {};
     uint8_t blocked_[kNodeCount] = {};
     int crowding_[kNodeCount] = {};
     uint32_t version_ = 0;

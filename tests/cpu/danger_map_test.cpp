@@ -1,5 +1,6 @@
 // The danger zones computer opponents plan with, against the real bombs: the places their flame
-// quads cover, every hit the game deals, and the times a fused, burning or remote bomb can burn.
+// quads cover, every hit the game deals, the times a fused, burning or remote bomb can burn, and a
+// bomb a mind only weighs dropping against the one it drops.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +8,7 @@
 #include "bomb.h"
 #include "clock.h"
 #include "danger_map.h"
+#include "danger_view.h"
 #include "game.h"
 #include "globals.h"
 #include "platform.h"
@@ -58,8 +60,7 @@ TEST_F(DangerMapTest, ZonesCoverTheBombsFlameQuadsAndNothingFarBeyond) {
         Vector3 h = tangentAt(p);
         int range = 1 + i % 8;
         Bomb bomb(p * 102.0, h, 2, range, 0);
-        DangerMap map;
-        const FlameZone& zone = map.zone(map.addZone(p, h, range, 0, 2, testclock::now));
+        const FlameZone zone = DangerMap::dropZone(p, h, range, 0, 2, testclock::now);
         ASSERT_EQ(zone.rects.size(), static_cast<size_t>(3 * range));
         for (int s = 0; s < 3; ++s) {
             List<Vector3>& centres = bomb.flameCentres(s);
@@ -158,4 +159,43 @@ TEST_F(DangerMapTest, EveryHitTheGameDealsFallsWithinTheCarsReach) {
     EXPECT_GT(hits, 40);
     game.bombs->clear();
     gameMode = 0;
+}
+
+TEST_F(DangerMapTest, ABombAMindOnlyThinksOfDroppingBurnsWhereAndWhenTheDroppedOneWill) {
+    for (int i = 0; i < 24; ++i) {
+        const Vector3 p = unitPoint();
+        const Vector3 h = tangentAt(p);
+        const int32_t range = 1 + i % 8;
+        const uint8_t remote = i % 3 == 0 ? 1 : 0;
+        const Vector3 other = near(p, 20.0);
+        const Vector3 otherHeading = tangentAt(other);
+        List<Bomb> before;
+        before.append(new Bomb(other * 102.0, otherHeading, 3, 4, 0));
+        DangerMap thought;
+        thought.rebuild(before, testclock::now);
+        const FlameZone drop = DangerMap::dropZone(p, h, range, remote, 2, testclock::now);
+        const DangerView view = DangerView(thought).with(drop);
+
+        List<Bomb> after;
+        after.append(new Bomb(other * 102.0, otherHeading, 3, 4, 0));
+        after.append(new Bomb(p * 102.0, h, 2, range, remote));
+        DangerMap real;
+        real.rebuild(after, testclock::now);
+        ASSERT_EQ(view.count(), real.count());
+
+        // Judged in full, short by one quad, or left out: the view follows the judge's last entry.
+        const std::vector<std::vector<int8_t>> judges = {{0, 0}, {0, 1}, {-1, -1}};
+        for (int k = 0; k < 40; ++k) {
+            const Vector3 q = near(p, draw() * (range * 6.0 + 10.0));
+            const int64_t from = testclock::now + static_cast<int64_t>(draw() * 6000.0);
+            const int64_t to = from + static_cast<int64_t>(draw() * 500.0);
+            for (const std::vector<int8_t>& judge : judges) {
+                EXPECT_EQ(view.burning(q, 7.0, from, to, &judge),
+                          real.burning(q, 7.0, from, to, &judge))
+                    << "bomb " << i << " point " << k;
+                EXPECT_EQ(view.lastBurn(q, 7.0, &judge), real.lastBurn(q, 7.0, &judge))
+                    << "bomb " << i << " point " << k;
+            }
+        }
+    }
 }

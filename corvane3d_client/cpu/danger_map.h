@@ -13,7 +13,7 @@ class PlanetGraph;
 
 // One flame quad brought down to the planet surface, as a rectangle in its own tangent plane.
 struct FlameRect {
-    Vector3 centre; // world units, radius 100
+    Vector3 centre; // world units, on the planet's surface
     Vector3 along;  // unit, away from the bomb along the strip
     Vector3 across; // unit, across the strip
     double halfAlong;
@@ -48,11 +48,10 @@ class DangerMap {
     // Rebuilds the zones from the live bombs at clock time now: unfinished bombs whose flames have
     // not yet hurt a car. Zones of bombs seen before keep their first-seen time.
     void rebuild(List<Bomb>& bombs, int64_t now);
-    // Appends the zone of a bomb that would be dropped now at the car's unit position with its
-    // heading and range; returns its index. removeLast takes it away again.
-    int addZone(Vector3 position, Vector3 heading, int32_t range, uint8_t remote, int32_t owner,
-                int64_t now);
-    void removeLast();
+    // The zone of a bomb that would be dropped now at the car's unit position with its heading
+    // and range; the map itself is left as it is.
+    static FlameZone dropZone(Vector3 position, Vector3 heading, int32_t range, uint8_t remote,
+                              int32_t owner, int64_t now);
 
     int count() const { return static_cast<int>(zones_.size()); }
     const FlameZone& zone(int i) const { return zones_[i]; }

@@ -104,7 +104,7 @@ TEST(PlanetGraphTopology, NodeAtFindsATriangleHoldingThePointFromAnyHint) {
 TEST_F(PlanetGraphTest, BlocksStandOnTheTrianglesOfTheirCornersAndDestroyingOneFreesIt) {
     int bound = 0;
     for (int n = 0; n < kPlanetTriangleCount; ++n) {
-        WallBlock* b = graph.block(n);
+        const WallBlock* b = graph.block(n);
         if (!b) continue;
         ++bound;
         for (int k = 0; k < 3; ++k) {

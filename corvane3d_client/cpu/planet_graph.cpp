@@ -8,10 +8,11 @@
 #include <queue>
 #include <utility>
 
+#include "game_constants.h"
 #include "wall_block.h"
 
 namespace {
-const double kPlanetRadius = 100.0;
+using game::kPlanetRadius;
 const double kCarViewHeight = -70.0;
 // Below this |z| of a unit direction a point is too far from a pole to lie in its opening.
 const double kPoleRegionZ = 0.965;
@@ -29,6 +30,38 @@ std::array<int, 3> sortedCorners(int a, int b, int c) {
     std::array<int, 3> key = {a, b, c};
     std::sort(key.begin(), key.end());
     return key;
+}
+// The mesh's vertices by their exact coordinates and its triangles by their sorted corners.
+struct MeshIndex {
+    std::map<std::array<double, 3>, int> vertex;
+    std::map<std::array<int, 3>, int> triangle;
+};
+
+const MeshIndex& meshIndex() {
+    static const MeshIndex index = [] {
+        MeshIndex m;
+        for (int v = 0; v < kPlanetVertexCount; ++v)
+            m.vertex[{planetVertices[v][0], planetVertices[v][1], planetVertices[v][2]}] = v;
+        for (int t = 0; t < kPlanetTriangleCount; ++t)
+            m.triangle[sortedCorners(planetTriangles[t][0], planetTriangles[t][1],
+                                     planetTriangles[t][2])] = t;
+        return m;
+    }();
+    return index;
+}
+
+// The mesh triangle whose corners are exactly the block's ground corners, -1 for none.
+int meshTriangleOf(const WallBlock& b) {
+    const MeshIndex& index = meshIndex();
+    int corner[3];
+    for (int k = 0; k < 3; ++k) {
+        const Vector3& c = b.baseCorner(k);
+        auto found = index.vertex.find({c.x, c.y, c.z});
+        if (found == index.vertex.end()) return -1;
+        corner[k] = found->second;
+    }
+    auto found = index.triangle.find(sortedCorners(corner[0], corner[1], corner[2]));
+    return found == index.triangle.end() ? -1 : found->second;
 }
 } // namespace
 
@@ -65,7 +98,11 @@ PlanetGraph::PlanetGraph() {
             rimVertices[side].push_back(e.first.second);
         }
     }
+    buildRings(byVertex, rimVertices);
+}
 
+void PlanetGraph::buildRings(const std::vector<std::vector<int>>& byVertex,
+                             const std::vector<int> rimVertices[2]) {
     for (int t = 0; t < kPlanetTriangleCount; ++t) {
         std::vector<int>& ring = around_[t];
         for (int k = 0; k < 3; ++k)
@@ -131,38 +168,12 @@ int PlanetGraph::nodeAt(Vector3 p, int hint) const {
 }
 
 void PlanetGraph::bind(List<WallBlock>& blocks) {
-    static std::map<std::array<double, 3>, int> vertexIndex;
-    static std::map<std::array<int, 3>, int> triangleIndex;
-    if (vertexIndex.empty()) {
-        for (int v = 0; v < kPlanetVertexCount; ++v)
-            vertexIndex[{planetVertices[v][0], planetVertices[v][1], planetVertices[v][2]}] = v;
-        for (int t = 0; t < kPlanetTriangleCount; ++t)
-            triangleIndex[sortedCorners(planetTriangles[t][0], planetTriangles[t][1],
-                                        planetTriangles[t][2])] = t;
-    }
-    boundBlocks_.clear();
     std::fill(block_, block_ + kNodeCount, nullptr);
     for (WallBlock* b = blocks.first(); b; b = blocks.next()) {
-        int corner[3];
-        bool known = true;
-        for (int k = 0; k < 3; ++k) {
-            const Vector3& c = b->baseCorner(k);
-            auto found = vertexIndex.find({c.x, c.y, c.z});
-            if (found == vertexIndex.end()) {
-                known = false;
-                break;
-            }
-            corner[k] = found->second;
-        }
-        int node = -1;
-        if (known) {
-            auto found = triangleIndex.find(sortedCorners(corner[0], corner[1], corner[2]));
-            if (found != triangleIndex.end()) node = found->second;
-        }
+        int node = meshTriangleOf(*b);
         if (node < 0) node = nodeAt(b->baseCorner(0) + b->baseCorner(1) + b->baseCorner(2));
         if (node >= kPlanetTriangleCount || block_[node]) continue;
         block_[node] = b;
-        boundBlocks_.push_back(b);
     }
     for (int n = 0; n < kNodeCount; ++n)
         blocked_[n] = block_[n] && block_[n]->state() == 0 ? 1 : 0;
