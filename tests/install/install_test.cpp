@@ -1,6 +1,7 @@
 // The install rules: a staged `cmake --install` holds the programs, data/, the desktop entry, the
 // icon and the systemd unit with the prefix's paths, and the installed client finds its data; the
-// Debian package built from the same rules holds the same under /usr.
+// Debian package built from the same rules holds the same under /usr, with a machine-readable
+// copyright file and a unit systemd rates as exposed no more than 2.5.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -69,9 +70,10 @@ TEST_F(Staged, InstallPlacesEveryFileAndTheClientFindsItsData) {
         "DESTDIR='" + stage + "' cmake --install '" + kBuild + "' --prefix /opt/corvane 2>&1", &ok);
     ASSERT_TRUE(ok) << log;
     const std::string root = stage + "/opt/corvane";
-    for (const char* f : {"/bin/corvane3d_client", "/bin/corvane3d_server",
-                          "/share/corvane3d/data/font.png", "/share/corvane3d/data/intro.s3m",
-                          "/share/corvane3d/data/flame31.png", "/share/doc/corvane3d/README.md"})
+    for (const char* f :
+         {"/bin/corvane3d_client", "/bin/corvane3d_server", "/share/corvane3d/data/font.png",
+          "/share/corvane3d/data/intro.s3m", "/share/corvane3d/data/flame31.png",
+          "/share/doc/corvane3d/README.md", "/share/doc/corvane3d/copyright"})
         EXPECT_TRUE(isFile(root + f)) << f;
     EXPECT_FALSE(isFile(root + "/share/corvane3d/data/.stamp"));
 
@@ -118,13 +120,30 @@ TEST_F(Staged, TheDebianPackageHoldsTheSameUnderUsr) {
          {"./usr/bin/corvane3d_client", "./usr/bin/corvane3d_server",
           "./usr/share/corvane3d/data/font.png", "./usr/share/applications/corvane3d.desktop",
           "./usr/share/icons/hicolor/128x128/apps/corvane3d.png",
-          "./usr/lib/systemd/system/corvane3d-server.service"})
+          "./usr/lib/systemd/system/corvane3d-server.service",
+          "./usr/share/doc/corvane3d/copyright"})
         EXPECT_NE(listing.find(std::string(f) + "\n"), std::string::npos) << f << "\n" << listing;
     EXPECT_EQ(listing.find("_CPack_Packages"), std::string::npos);
     std::string unit = run("dpkg-deb --fsys-tarfile '" + deb +
                                "' | tar -xO ./usr/lib/systemd/system/corvane3d-server.service",
                            &ok);
     EXPECT_NE(unit.find("\nExecStart=/usr/bin/corvane3d_server\n"), std::string::npos) << unit;
+    std::string copyright = run(
+        "dpkg-deb --fsys-tarfile '" + deb + "' | tar -xO ./usr/share/doc/corvane3d/copyright", &ok);
+    EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/"
+                              "copyright-format/1.0/\n",
+                              0),
+              0u)
+        << copyright;
+    run("command -v systemd-analyze", &ok);
+    if (ok) {
+        // The service's exposure as systemd rates it, 0 to 100: 25 is "2.5 OK".
+        std::ofstream(stage + "/corvane3d-server.service") << unit;
+        run("systemd-analyze security --offline=true --threshold=25 '" + stage +
+                "/corvane3d-server.service' 2>&1",
+            &ok);
+        EXPECT_TRUE(ok) << "the server's unit is exposed beyond 2.5";
+    }
     std::string info = run("dpkg-deb -f '" + deb + "' Depends", &ok);
     EXPECT_NE(info.find("libsdl2-mixer"), std::string::npos) << info;
 }
