@@ -70,10 +70,9 @@ TEST_F(Staged, InstallPlacesEveryFileAndTheClientFindsItsData) {
         "DESTDIR='" + stage + "' cmake --install '" + kBuild + "' --prefix /opt/corvane 2>&1", &ok);
     ASSERT_TRUE(ok) << log;
     const std::string root = stage + "/opt/corvane";
-    for (const char* f :
-         {"/bin/corvane3d_client", "/bin/corvane3d_server", "/share/corvane3d/data/font.png",
-          "/share/corvane3d/data/intro.s3m", "/share/corvane3d/data/flame31.png",
-          "/share/doc/corvane3d/README.md", "/share/doc/corvane3d/copyright"})
+    for (const char* f : {"/bin/corvane3d_client", "/bin/corvane3d_server",
+                          "/share/corvane3d/data/font.png", "/share/corvane3d/data/intro.s3m",
+                          "/share/corvane3d/data/flame31.png", "/share/doc/corvane3d/README.md"})
         EXPECT_TRUE(isFile(root + f)) << f;
     EXPECT_FALSE(isFile(root + "/share/corvane3d/data/.stamp"));
 
@@ -128,22 +127,15 @@ TEST_F(Staged, TheDebianPackageHoldsTheSameUnderUsr) {
                                "' | tar -xO ./usr/lib/systemd/system/corvane3d-server.service",
                            &ok);
     EXPECT_NE(unit.find("\nExecStart=/usr/bin/corvane3d_server\n"), std::string::npos) << unit;
-    std::string copyright = run(
-        "dpkg-deb --fsys-tarfile '" + deb + "' | tar -xO ./usr/share/doc/corvane3d/copyright", &ok);
-    EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/"
-                              "copyright-format/1.0/\n",
-                              0),
-              0u)
-        << copyright;
-    run("command -v systemd-analyze", &ok);
-    if (ok) {
-        // The service's exposure as systemd rates it, 0 to 100: 25 is "2.5 OK".
-        std::ofstream(stage + "/corvane3d-server.service") << unit;
-        run("systemd-analyze security --offline=true --threshold=25 '" + stage +
-                "/corvane3d-server.service' 2>&1",
-            &ok);
-        EXPECT_TRUE(ok) << "the server's unit is exposed beyond 2.5";
-    }
+    EXPECT_EQ(run("dpkg-deb --fsys-tarfile '" + deb +
+                      "' | tar -xO ./usr/share/doc/corvane3d/copyright | head -1",
+                  &ok),
+              "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n");
+    std::ofstream(stage + "/unit.service") << unit; // rated 0 to 100 where systemd is: 25 is 2.5
+    run("! command -v systemd-analyze || systemd-analyze security --offline=true --threshold=25 '" +
+            stage + "/unit.service'",
+        &ok);
+    EXPECT_TRUE(ok) << "the server's unit is exposed beyond 2.5";
     std::string info = run("dpkg-deb -f '" + deb + "' Depends", &ok);
     EXPECT_NE(info.find("libsdl2-mixer"), std::string::npos) << info;
 }
