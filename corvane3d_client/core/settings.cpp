@@ -1,8 +1,11 @@
 #include "settings.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -77,6 +80,127 @@ bool makeFolders(const std::string& path) {
     return true;
 }
 
+// A settings file is a few hundred bytes; anything far larger is not one.
+const size_t kFileLimit = 65536;
+
+// Sets *why (when given) to text; false, for the callers' convenience.
+bool refuse(const std::string& text, std::string* why) {
+    if (why) *why = text;
+    return false;
+}
+
+// errno's text for the player, in upper case; false.
+bool failed(int error, std::string* why) {
+    std::string text = std::strerror(error);
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return refuse(text, why);
+}
+
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
+// The file that path stands for, symbolic links followed to their end (which may not exist yet).
+bool followLinks(const std::string& path, std::string* real, std::string* why) {
+    std::string p = path;
+    for (int hops = 0; hops < 32; ++hops) {
+        struct stat st;
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            *real = p;
+            return true;
+        }
+        char target[4096];
+        const ssize_t n = ::readlink(p.c_str(), target, sizeof target);
+        if (n < 0) return failed(errno, why);
+        if (n == static_cast<ssize_t>(sizeof target)) return failed(ENAMETOOLONG, why);
+        const std::string to(target, static_cast<size_t>(n));
+        p = to[0] == '/' ? to : folderOf(p) + to;
+    }
+    return failed(ELOOP, why);
+}
+
+enum class Found { kRead, kMissing, kRefused };
+
+// The text of the regular file at path, opened without blocking so that a FIFO or a device in
+// its place is refused rather than waited on; *mode gets its permission bits.
+Found readText(const std::string& path, std::string* text, mode_t* mode, std::string* why) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) return Found::kMissing;
+    if (fd < 0) {
+        failed(errno, why);
+        return Found::kRefused;
+    }
+    struct stat st = {};
+    bool ok = ::fstat(fd, &st) == 0 || failed(errno, why);
+    if (ok && !S_ISREG(st.st_mode)) ok = refuse("NOT A REGULAR FILE", why);
+    char buf[4096];
+    ssize_t n = 0;
+    while (ok && (n = ::read(fd, buf, sizeof buf)) != 0) {
+        if (n < 0 && errno != EINTR) ok = failed(errno, why);
+        if (n > 0) text->append(buf, static_cast<size_t>(n));
+        if (text->size() > kFileLimit) ok = refuse("FILE TOO LARGE", why);
+    }
+    ::close(fd);
+    *mode = st.st_mode & 0777;
+    return ok ? Found::kRead : Found::kRefused;
+}
+
+// Puts text in the place of the file at real (links already followed): a new file in the same
+// folder, written and flushed to the disk, then renamed over the old one.
+bool replaceText(const std::string& real, const std::string& text, mode_t mode, std::string* why) {
+    std::string temporary = real + ".XXXXXX";
+    const int fd = ::mkostemp(&temporary[0], O_CLOEXEC);
+    if (fd < 0) return failed(errno, why);
+    bool ok = ::fchmod(fd, mode) == 0 || failed(errno, why);
+    for (size_t done = 0; ok && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno != EINTR) ok = failed(errno, why);
+        if (n > 0) done += static_cast<size_t>(n);
+    }
+    ok = ok && (::fsync(fd) == 0 || failed(errno, why));
+    if (::close(fd) != 0 && ok) ok = failed(errno, why);
+    ok = ok && (::rename(temporary.c_str(), real.c_str()) == 0 || failed(errno, why));
+    if (!ok) ::unlink(temporary.c_str());
+    return ok;
+}
+
+// The folder of path, opened and locked against another client saving at the same moment; -1
+// when it cannot be opened. A lock held for more than about a second is not waited for.
+int lockFolder(const std::string& path) {
+    const int fd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int tries = 0; fd >= 0 && tries < 100; ++tries) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) break;
+        ::usleep(10000);
+    }
+    return fd;
+}
+
+// Under the folder's lock: reads the file, merges now into it (only the settings differing from
+// *before, or all of them without before) and writes the result when it differs from the file.
+bool rewrite(const std::string& path, const Settings& now, const Settings* before,
+             std::string* why) {
+    std::string real;
+    if (path.empty()) return refuse("NO HOME FOLDER", why);
+    if (!makeFolders(path)) return failed(errno, why);
+    if (!followLinks(path, &real, why)) return false;
+    const int folder = lockFolder(real);
+    std::string text;
+    mode_t mode = 0600;
+    const Found found = readText(real, &text, &mode, why);
+    Settings current;
+    if (found == Found::kRead) parseSettings(text, &current);
+    const Settings keep = before ? settingsToKeep(now, *before, current) : now;
+    bool ok = found != Found::kRefused;
+    if (ok && (keep != current || found == Found::kMissing)) {
+        ok = replaceText(real, formatSettings(keep), mode, why);
+        if (ok && folder >= 0) ::fsync(folder);
+    }
+    if (folder >= 0) ::close(folder);
+    return ok;
+}
+
 } // namespace
 
 bool operator==(const Settings& a, const Settings& b) {
@@ -120,34 +244,21 @@ std::string settingsPath() {
     return "";
 }
 
-bool loadSettingsFile(const std::string& path, Settings* s) {
-    if (path.empty()) return false;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
+bool loadSettingsFile(const std::string& path, Settings* s, std::string* why) {
     std::string text;
-    char buf[1024];
-    size_t n;
-    // A settings file is a few hundred bytes; anything far larger is not one.
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && text.size() < 65536)
-        text.append(buf, n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) return false;
+    mode_t mode;
+    if (path.empty() || readText(path, &text, &mode, why) != Found::kRead) return false;
     parseSettings(text, s);
     return true;
 }
 
-bool saveSettingsFile(const std::string& path, const Settings& s) {
-    if (path.empty() || !makeFolders(path)) return false;
-    const std::string temporary = path + ".new";
-    FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (!f) return false;
-    const std::string text = formatSettings(s);
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(temporary.c_str());
-    return ok;
+bool saveSettingsFile(const std::string& path, const Settings& s, std::string* why) {
+    return rewrite(path, s, nullptr, why);
+}
+
+bool updateSettingsFile(const std::string& path, const Settings& now, const Settings& before,
+                        std::string* why) {
+    return rewrite(path, now, &before, why);
 }
 
 Settings settingsToKeep(const Settings& now, const Settings& atStart, const Settings& fromFile) {

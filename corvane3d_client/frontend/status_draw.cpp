@@ -6,6 +6,7 @@
 #include "clock.h"
 #include "globals.h"
 #include "menu.h"
+#include "saved_settings.h"
 #include "text_draw.h"
 
 namespace {
@@ -56,7 +57,8 @@ void band(int below) {
 
 void Menu::drawStatus() {
     if (font_.texture() == 0) return;
-    const bool statusShown = page_ == kServers || page_ == kMulti || page_ == kLobby;
+    const char* problem = page_ == kOptions ? settingsProblem() : "";
+    const bool statusShown = page_ == kServers || page_ == kMulti || page_ == kLobby || *problem;
     const int rows = page_ == kLobby ? 1 : 3;
     const int notices = noticeCount() < rows ? noticeCount() : rows;
     const int used = page_ == kLobby ? 6 : (notices > 0 ? 1 + notices : statusShown ? 1 : 0);
@@ -87,6 +89,9 @@ void Menu::drawStatus() {
                           mood == 2 ? static_cast<int>(clockMs() / 300 % 4) : 0, "...");
         moodColour(mood, 1);
         drawFontLine(font_, line, 0, rowY(0), kSize, true);
+    } else if (*problem) {
+        moodColour(3, 1);
+        drawFontLine(font_, problem, 0, rowY(0), kSize, true);
     }
 
     // The newest notices under the status; the lobby keeps its rows below for the chat.

@@ -1,8 +1,12 @@
 // The settings file: parsing that trusts no damaged line, the path under XDG_CONFIG_HOME, and a
-// run that restores the file, takes command-line options for that run only and saves changes.
+// run that restores the file, takes command-line options for that run only and saves changes
+// without replacing a file it could not read or a link to one kept elsewhere.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "command_line.h"
@@ -160,4 +164,47 @@ TEST_F(ConfigHome, TheOpponentsChoiceIsRestoredAndSaved) {
     EXPECT_NE(testmedia::readText(file()).find("opponents=easy\n"), std::string::npos);
     restoreFrom("opponents=fierce\n");
     EXPECT_EQ(opponentLevel, 0) << "an unknown level leaves the parked targets";
+}
+
+TEST_F(ConfigHome, AFileThisUserCannotReadIsNeverReplaced) {
+    restoreFrom("camera=smooth\nnick=ACE\nserver=10.0.0.1\n");
+    // Root reads any file: then the run is another user's, in a folder of its own.
+    for (const std::string& folder : {dir_.path(), dir_.path() + "/config"})
+        ::chmod(folder.c_str(), 0755);
+    ::chown((dir_.path() + "/config/corvane3d").c_str(), 65534, 65534);
+    ::chmod(file().c_str(), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        if ((geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+                                setresuid(65534, 65534, 65534) != 0)) ||
+            access(file().c_str(), R_OK) == 0)
+            _exit(2);
+        restoreSavedSettings();
+        handlingMode = 1;
+        saveSettingsNow();
+        _exit(std::string(settingsProblem()) == "SETTINGS NOT SAVED: PERMISSION DENIED" ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no other user to run as";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the options page says why nothing was saved";
+    ::chmod(file().c_str(), 0600);
+    EXPECT_EQ(testmedia::readText(file()), "camera=smooth\nnick=ACE\nserver=10.0.0.1\n");
+}
+
+TEST_F(ConfigHome, ALinkedFileIsUpdatedWhereItLivesAndStaysLinked) {
+    namespace fs = std::filesystem;
+    const std::string dotfiles = dir_.path() + "/dotfiles";
+    fs::create_directories(dotfiles);
+    fs::create_directories(dir_.path() + "/config/corvane3d");
+    writeFile(dotfiles + "/settings", "nick=ACE\n");
+    fs::create_symlink("../../dotfiles/settings", file());
+    restoreSavedSettings();
+    noteRunSettings();
+    handlingMode = 1;
+    saveSettingsNow();
+    EXPECT_TRUE(fs::is_symlink(file())) << "the link was replaced by a plain file";
+    EXPECT_NE(testmedia::readText(dotfiles + "/settings")
+                  .find("handling=slide\nopponents=parked\nnick=ACE\n"),
+              std::string::npos);
 }

@@ -1,6 +1,7 @@
 // The install rules: a staged `cmake --install` holds the programs, data/, the desktop entry, the
 // icon and the systemd unit with the prefix's paths, and the installed client finds its data; the
-// Debian package built from the same rules holds the same under /usr.
+// Debian package built from the same rules holds the same under /usr, with a machine-readable
+// copyright file and a unit systemd rates as exposed no more than 2.5.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -118,13 +119,23 @@ TEST_F(Staged, TheDebianPackageHoldsTheSameUnderUsr) {
          {"./usr/bin/corvane3d_client", "./usr/bin/corvane3d_server",
           "./usr/share/corvane3d/data/font.png", "./usr/share/applications/corvane3d.desktop",
           "./usr/share/icons/hicolor/128x128/apps/corvane3d.png",
-          "./usr/lib/systemd/system/corvane3d-server.service"})
+          "./usr/lib/systemd/system/corvane3d-server.service",
+          "./usr/share/doc/corvane3d/copyright"})
         EXPECT_NE(listing.find(std::string(f) + "\n"), std::string::npos) << f << "\n" << listing;
     EXPECT_EQ(listing.find("_CPack_Packages"), std::string::npos);
     std::string unit = run("dpkg-deb --fsys-tarfile '" + deb +
                                "' | tar -xO ./usr/lib/systemd/system/corvane3d-server.service",
                            &ok);
     EXPECT_NE(unit.find("\nExecStart=/usr/bin/corvane3d_server\n"), std::string::npos) << unit;
+    EXPECT_EQ(run("dpkg-deb --fsys-tarfile '" + deb +
+                      "' | tar -xO ./usr/share/doc/corvane3d/copyright | head -1",
+                  &ok),
+              "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n");
+    std::ofstream(stage + "/unit.service") << unit; // rated 0 to 100 where systemd is: 25 is 2.5
+    run("! command -v systemd-analyze || systemd-analyze security --offline=true --threshold=25 '" +
+            stage + "/unit.service'",
+        &ok);
+    EXPECT_TRUE(ok) << "the server's unit is exposed beyond 2.5";
     std::string info = run("dpkg-deb -f '" + deb + "' Depends", &ok);
     EXPECT_NE(info.find("libsdl2-mixer"), std::string::npos) << info;
 }
