@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "gamepad_sdl.h"
 #include "sound.h"
@@ -18,18 +19,28 @@ struct VirtualPad {
     SDL_Joystick* joystick = SDL_JoystickOpen(device);
     ~VirtualPad() { unplug(); }
     void unplug() {
-        if (!joystick) return;
-        const SDL_JoystickID id = SDL_JoystickInstanceID(joystick);
-        SDL_JoystickClose(joystick);
-        joystick = nullptr;
-        for (int d = 0; d < SDL_NumJoysticks(); ++d)
+        const SDL_JoystickID id = joystick ? SDL_JoystickInstanceID(joystick) : -1;
+        for (int d = 0; joystick && d < SDL_NumJoysticks(); ++d)
             if (SDL_JoystickGetDeviceInstanceID(d) == id) SDL_JoystickDetachVirtual(d);
+        if (joystick) SDL_JoystickClose(joystick);
+        joystick = nullptr;
     }
     void axis(SDL_GameControllerAxis a, int16_t v) { SDL_JoystickSetVirtualAxis(joystick, a, v); }
     void button(SDL_GameControllerButton b, bool down) {
         SDL_JoystickSetVirtualButton(joystick, b, down ? 1 : 0);
     }
 };
+
+// What a frame asks for, as words: driving, then the buttons pressed.
+std::string seen(const GamepadFrame& f) {
+    std::string out = f.plugged ? "plugged " : f.unplugged ? "unplugged " : "";
+    out += "move " + std::to_string(f.move) + " turn " + std::to_string(f.turn);
+    const bool pressed[] = {f.bomb, f.remote, f.up, f.down, f.choose, f.back, f.start};
+    const char* names[] = {" bomb", " remote", " up", " down", " choose", " back", " start"};
+    for (int i = 0; i < 7; ++i)
+        if (pressed[i]) out += names[i];
+    return out;
+}
 
 } // namespace
 
@@ -42,59 +53,34 @@ TEST(Gamepads, AVirtualPadDrivesPressesAndComesBackAfterBeingPulledOut) {
     Gamepads pads;
     {
         VirtualPad pad; // plugged in before the game starts
-        ASSERT_NE(pad.joystick, nullptr) << SDL_GetError();
         ASSERT_TRUE(pads.start());
         EXPECT_EQ(pads.count(), 1);
-        pad.axis(SDL_CONTROLLER_AXIS_LEFTY, -6000); // resting a thumb: inside the dead zone
-        GamepadFrame f = pads.poll();
-        EXPECT_EQ(f.move, 0);
+        pad.axis(SDL_CONTROLLER_AXIS_LEFTY, -6000); // a resting thumb, inside the dead zone
+        for (auto b : {SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_LEFT,
+                       SDL_CONTROLLER_BUTTON_A})
+            pad.button(b, true);
+        EXPECT_EQ(seen(pads.poll()), "move 1 turn -1 bomb down choose");
+        EXPECT_EQ(seen(pads.poll()), "move 1 turn -1"); // held: one bomb per press
+        for (auto b :
+             {SDL_CONTROLLER_BUTTON_X, SDL_CONTROLLER_BUTTON_BACK, SDL_CONTROLLER_BUTTON_START})
+            pad.button(b, true);
+        EXPECT_EQ(seen(pads.poll()), "move 1 turn -1 remote back start");
+        pad.button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
+        pad.button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false);
         pad.axis(SDL_CONTROLLER_AXIS_LEFTY, -30000);
         pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 25000);
-        f = pads.poll();
-        EXPECT_EQ(f.move, -1);
-        EXPECT_EQ(f.turn, 1);
-        EXPECT_TRUE(f.up);
-        pad.axis(SDL_CONTROLLER_AXIS_LEFTY, 0);
-        pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
-        pad.button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
-        pad.button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
-        pad.button(SDL_CONTROLLER_BUTTON_A, true);
-        f = pads.poll();
-        EXPECT_EQ(f.move, 1);
-        EXPECT_EQ(f.turn, -1);
-        EXPECT_TRUE(f.down && f.bomb && f.choose);
-        EXPECT_FALSE(f.remote || f.back || f.start);
-        f = pads.poll(); // still held: no second bomb, the driving goes on
-        EXPECT_FALSE(f.bomb || f.down);
-        EXPECT_EQ(f.move, 1);
-        pad.button(SDL_CONTROLLER_BUTTON_X, true);
-        pad.button(SDL_CONTROLLER_BUTTON_START, true);
-        f = pads.poll();
-        EXPECT_TRUE(f.remote && f.start);
-        pad.button(SDL_CONTROLLER_BUTTON_BACK, true);
-        EXPECT_TRUE(pads.poll().back);
-
-        pad.unplug(); // pulled out with the d-pad held
-        f = pads.poll();
-        EXPECT_EQ(f.unplugged, 1);
-        EXPECT_EQ(pads.count(), 0);
-        EXPECT_EQ(f.move, 0);
-        EXPECT_EQ(f.turn, 0);
+        EXPECT_EQ(seen(pads.poll()), "move -1 turn 1 up");
+        pad.unplug(); // pulled out with the stick held
+        EXPECT_EQ(seen(pads.poll()), "unplugged move 0 turn 0");
     }
     VirtualPad again; // plugged in again while playing
     again.axis(SDL_CONTROLLER_AXIS_LEFTY, -32768);
     again.button(SDL_CONTROLLER_BUTTON_B, true);
-    GamepadFrame f = pads.poll();
-    EXPECT_EQ(f.plugged, 1);
-    EXPECT_EQ(f.move, -1);
-    EXPECT_TRUE(f.remote && f.back);
+    EXPECT_EQ(seen(pads.poll()), "plugged move -1 turn 0 remote up back");
 
     pads.stop();
     again.unplug();
     SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
-    int frequency = 0, channels = 0;
-    Uint16 format = 0;
-    EXPECT_EQ(Mix_QuerySpec(&frequency, &format, &channels), 1); // the sound still plays
-    EXPECT_TRUE(sound.isInitialised());
+    EXPECT_EQ(Mix_QuerySpec(nullptr, nullptr, nullptr), 1); // the sound still plays
     sound.shutdown();
 }

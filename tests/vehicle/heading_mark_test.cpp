@@ -1,7 +1,5 @@
-// The arrow on the ground ahead of a car, seen from the game's camera height: it lies on the side
-// the car drives to when the player drives forward, whatever the heading, and a hidden car has
-// none.
-#include <GL/glu.h>
+// The arrow on the ground ahead of a car, seen from the camera's height: it lies where forward
+// drives the car, whatever the heading, and a hidden car has none.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,15 +13,6 @@ namespace {
 
 const int kWidth = 640;
 const int kHeight = 480;
-
-void toScreen(const Vector3& p, double* x, double* y) {
-    GLdouble model[16], projection[16], z;
-    GLint view[4];
-    glGetDoublev(GL_MODELVIEW_MATRIX, model);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetIntegerv(GL_VIEWPORT, view);
-    gluProject(p.x, p.y, p.z, model, projection, view, x, y, &z);
-}
 
 // Draws car's arrow alone on black; returns the count of lit pixels and their centre.
 int drawAlone(const Vehicle& car, double* cx, double* cy) {
@@ -58,12 +47,10 @@ TEST(HeadingMark, LiesWhereForwardDrivesForTwoHeadingsAndNotForAHiddenCar) {
         double cx, cy;
         const int lit = drawAlone(car, &cx, &cy);
         ASSERT_GT(lit, 200) << "no arrow drawn";
-        double carX, carY, aheadX, aheadY;
-        toScreen(car.position() * 100.0, &carX, &carY);
-        toScreen(drivenPosition(car, -1) * 100.0, &aheadX, &aheadY);
-        const double ax = aheadX - carX, ay = aheadY - carY;
-        const double along = ((cx - carX) * ax + (cy - carY) * ay) / std::hypot(ax, ay);
-        const double across = ((cx - carX) * ay - (cy - carY) * ax) / std::hypot(ax, ay);
+        // Straight above the car, the screen's x and y run along the world's.
+        const Vector3 a = drivenPosition(car, -1) - car.position();
+        const double dx = cx - kWidth / 2.0, dy = cy - kHeight / 2.0, n = std::hypot(a.x, a.y);
+        const double along = (dx * a.x + dy * a.y) / n, across = (dx * a.y - dy * a.x) / n;
         EXPECT_GT(along, 20.0) << "the arrow is not ahead of the car";
         EXPECT_LT(std::fabs(across), 3.0) << "the arrow is off to a side";
     }
