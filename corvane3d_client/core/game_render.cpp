@@ -10,6 +10,7 @@
 #include "flame_preview.h"
 #include "game.h"
 #include "globals.h"
+#include "heading_mark.h"
 #include "hud_render.h"
 #include "glpng.h"
 #include "notices_render.h"
@@ -269,6 +270,7 @@ void Game::render() {
         drawFlashing(v);
         if (opponents->atEnd()) break;
     }
+    drawHeadingMarks(*localVehicle, *opponents);
     drawFlamePreviews(*bombs, clockMs());
     for (Bomb* b = bombs->first(); b; b = bombs->next()) {
         b->draw();
