@@ -4,12 +4,6 @@
 
 #include "protocol.h"
 
-namespace {
-
-constexpr int32_t kMaxBombRange = 8;
-
-} // namespace
-
 bool MessageBudget::take(int64_t nowMs) {
     if (!started_) {
         started_ = true;
@@ -31,46 +25,27 @@ bool MessageBudget::hasRoom(int64_t nowMs) const {
 }
 
 bool mayRelay(const uint8_t* message, size_t length, int32_t memberId) {
-    uint32_t type = proto::getU32(message);
-    switch (type) {
-    case proto::kLabyrinth:
-    case proto::kWelcome:
-    case proto::kJoinReply:
-    case proto::kPlayerInfo:
-    case proto::kPlayerLeft:
-    case proto::kLobbyOpen:
-        return false;
-    case proto::kCloakState:
-    case proto::kVehicleMove:
-    case proto::kPlayerDead:
-    case proto::kBombDropped:
-    case proto::kBombExploded:
-        if (length != proto::messageLength(type)) return false;
-        if (proto::getI32(message + 8) != memberId) return false;
-        if (type == proto::kBombDropped) {
-            int32_t range = proto::getI32(message + 16);
-            if (range < 0 || range > kMaxBombRange) return false;
-        }
-        return true;
-    case proto::kBlockDestroyed:
-    case proto::kItemTaken:
-        return length == proto::messageLength(type);
-    default:
-        return true;
+    const proto::MessageSpec* spec =
+        proto::messageSpec(proto::getU32(message, proto::fields::kType));
+    if (!spec) return true;
+    if (spec->route != proto::Route::kRelayed || length != spec->length) return false;
+    for (size_t i = 0; i < spec->fieldCount; ++i) {
+        const proto::Field& f = spec->fields[i];
+        if (f.check == proto::FieldCheck::kSender && proto::getI32(message, f) != memberId)
+            return false;
     }
+    return proto::fieldsInRange(message, *spec, true);
 }
 
 void rewriteChatLine(uint8_t* message, int32_t memberId, const char* nick) {
-    char text[proto::kChatTextSize] = {};
-    size_t n = 0;
-    for (size_t i = 0; i < proto::kChatTextSize && message[48 + i] != 0; ++i) {
-        char c = static_cast<char>(message[48 + i]);
-        if (c >= ' ' && c <= '~' && n < proto::kChatTextLimit) text[n++] = c;
-    }
+    namespace C = proto::fields::chat_line;
     proto::ChatLine line;
+    // The whole field, NUL or not, is filtered first; only then is the line cut.
+    char text[proto::kChatTextSize + 1] = {};
+    std::memcpy(text, message + C::kText.offset, proto::kChatTextSize);
+    proto::keepShownCharacters(text, line.text, proto::kChatTextLimit + 1);
     line.playerId = memberId;
     std::memcpy(line.nick, nick, sizeof line.nick);
     line.nick[sizeof line.nick - 1] = '\0';
-    std::memcpy(line.text, text, sizeof line.text);
     proto::encodeChatLine(message, line);
 }

@@ -26,10 +26,12 @@ class MessageBudget {
 };
 
 // True when a message of a type the server relays may go to the other members on behalf of the
-// member memberId: not a type only the server sends, the exact length for a type of the protocol,
-// every player id or bomb owner it carries equal to memberId, and a bomb's range in 0..8.
+// member memberId, as the wire table says: a type the table does not know, or a relayed type at
+// its exact length whose sender fields (player id, bomb owner) name memberId and whose relay
+// ranges (a bomb's flame range) hold.
 bool mayRelay(const uint8_t* message, size_t length, int32_t memberId);
 
 // Turns a received ChatLine (112 bytes) into the one relayed: the member's id and nick, the
-// text cut at 60 characters with only printable ASCII kept, every other byte zero.
+// text with only shown characters kept (proto::isShownCharacter) and then cut at 60, every other
+// byte zero.
 void rewriteChatLine(uint8_t* message, int32_t memberId, const char* nick);

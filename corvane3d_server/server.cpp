@@ -285,7 +285,7 @@ void Server::readClient(ClientRecord* rec) {
 
         size_t used = 0;
         while (!rec->closing && rec->inputFill - used >= proto::kHeaderSize) {
-            uint32_t length = proto::getU32(rec->input + used + 4);
+            uint32_t length = proto::getU32(rec->input + used, proto::fields::kLength);
             if (length < proto::kHeaderSize || length > proto::kServerBufferSize) {
                 rec->closing = true;
                 return;
@@ -314,20 +314,11 @@ void Server::handleMessage(ClientRecord* rec, uint8_t* message, size_t length) {
         }
         return;
     }
-    uint32_t type = proto::getU32(message);
-    switch (type) {
-    case proto::kJoin:
-    case proto::kLeaveGame:
-    case proto::kLabyrinthRequest:
-    case proto::kStartGame:
-    case proto::kEndGame:
-        if (length != proto::messageLength(type)) {
-            rec->closing = true;
-            return;
-        }
-        break;
-    default:
-        break;
+    uint32_t type = proto::getU32(message, proto::fields::kType);
+    const proto::MessageSpec* spec = proto::messageSpec(type);
+    if (spec && spec->route == proto::Route::kToServer && length != spec->length) {
+        rec->closing = true;
+        return;
     }
     if (type == proto::kJoin) {
         handleJoin(rec, message);
@@ -349,7 +340,7 @@ void Server::handleMessage(ClientRecord* rec, uint8_t* message, size_t length) {
 }
 
 void Server::handleJoin(ClientRecord* rec, const uint8_t* message) {
-    proto::getText(message + 12, rec->nick);
+    proto::getText(message, proto::fields::player_info::kNick, rec->nick);
     proto::JoinReply reply;
     if (rec->joined) {
         // A member joining again keeps its id and colour; only its nick changes.
@@ -422,8 +413,8 @@ void Server::handleLeaveGame(ClientRecord* rec, uint8_t* message, size_t length)
     rec->joined = 0;
     log_.line("client from %s left game\n", rec->address);
     // The leave always names the leaver, whatever id the message carried.
-    proto::putU32(message, proto::kPlayerLeft);
-    proto::putI32(message + 8, rec->playerId);
+    proto::setU32(message, proto::fields::kType, proto::kPlayerLeft);
+    proto::setI32(message, proto::fields::id_message::kId, rec->playerId);
     relay(rec, message, length);
     rec->playerId = 0;
     if (!anyJoined()) openLobby();

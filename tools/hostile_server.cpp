@@ -77,11 +77,11 @@ int64_t readMessage(int fd, int waitMs) {
         if (r <= 0) return -1;
         got += static_cast<size_t>(r);
         if (got == proto::kHeaderSize) {
-            want = proto::getU32(buf + 4);
+            want = proto::getU32(buf, proto::fields::kLength);
             if (want < proto::kHeaderSize || want > sizeof buf) return -1;
         }
     }
-    return proto::getU32(buf);
+    return proto::getU32(buf, proto::fields::kType);
 }
 
 // Reads messages until one of type comes; false when the client goes or is silent for 20 s.
@@ -120,7 +120,7 @@ template <typename Encode> Bytes built(size_t size, Encode encode) {
 Bytes welcome(uint32_t magic, const char* address) {
     return built(proto::kWelcomeSize, [&](uint8_t* p) {
         proto::encodeWelcome(p, address);
-        proto::putU32(p + 8, magic);
+        proto::setU32(p, proto::fields::welcome::kMagic, magic);
     });
 }
 

@@ -171,7 +171,7 @@ TEST_F(LanPlayTest, ChatGoesToEveryMemberWithTheSendersOwnIdAndNick) {
     Client c;
     ASSERT_TRUE(c.connectGreeted());
     joinPair(a, b);
-    // b claims to be a and sends control characters and a text too long.
+    // b claims to be a and sends control characters, a sign the font lacks and a text too long.
     std::string text = "hi\x1b[2J\tall " + std::string(70, 'x');
     Bytes line = chatLine(1, "Ann", "");
     std::memcpy(line.data() + 48, text.data(), 64);
@@ -183,7 +183,7 @@ TEST_F(LanPlayTest, ChatGoesToEveryMemberWithTheSendersOwnIdAndNick) {
         ASSERT_TRUE(proto::decodeChatLine(got.data(), got.size(), &heard));
         EXPECT_EQ(heard.playerId, 2);
         EXPECT_STREQ(heard.nick, "Bob");
-        EXPECT_EQ(std::string(heard.text), "hi[2Jall " + std::string(51, 'x'));
+        EXPECT_EQ(std::string(heard.text), "hi2Jall " + std::string(52, 'x'));
         EXPECT_TRUE(std::all_of(got.begin() + 48 + 60, got.end(), [](uint8_t x) { return !x; }));
     }
     // A chat line of the wrong length is dropped, and the connection stays.
@@ -237,7 +237,7 @@ TEST_F(LanPlayTest, BothMembersLeaveAndJoinAgainAndPlayASecondRound) {
     Bytes second = labyrinth(b);
     EXPECT_EQ(labyrinth(a), second);
     expectRelayWorks(a, ra.playerId, b, 2);
-    EXPECT_EQ(server.countOf("started game"), 2);
+    EXPECT_TRUE(server.waitForCount("started game", 2, 1000));
 }
 
 TEST_F(LanPlayTest, TheLastMemberLosingItsConnectionOpensTheLobby) {

@@ -187,7 +187,7 @@ TEST_F(ServerTest, UnknownTypesAreRelayedUnchanged) {
     ASSERT_TRUE(a.connectGreeted());
     ASSERT_TRUE(b.connectGreeted());
     joinPair(a, b);
-    for (uint32_t type : {99u, 19u, 1000u, 0xffffffffu}) {
+    for (uint32_t type : {99u, 1000u, 0xffffffffu}) {
         Bytes m(1024);
         proto::encodeHeader(m.data(), type, 1024);
         for (size_t i = 8; i < m.size(); ++i)
