@@ -424,7 +424,9 @@ void Server::handleStartGame(ClientRecord* rec, const uint8_t* message, size_t l
     if (state_ != GameState::kLobby) return;
     state_ = GameState::kGame;
     log_.line("client from %s started game\n", rec->address);
-    generatePlanetLabyrinth(labyrinth_);
+    // A new labyrinth every game, the same for two games started in the same second.
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    generateLabyrinth(labyrinth_, planetMeshTables(), DrawOrder::kItemThenHeight, nextRandom);
     encodeLabyrinth();
     relay(rec, message, length);
 }

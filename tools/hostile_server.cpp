@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <thread>
@@ -184,13 +185,14 @@ Bytes bomb() {
 
 Bytes labyrinth() {
     List<proto::BlockRecord> blocks;
-    generatePlanetLabyrinth(blocks);
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    generateLabyrinth(blocks, planetMeshTables(), DrawOrder::kItemThenHeight, nextRandom);
     const int32_t n = blocks.count();
     Bytes b(proto::kLabyrinthHeadSize + proto::kBlockRecordSize * static_cast<size_t>(n));
     proto::encodeLabyrinthHead(b.data(), n);
     for (int32_t i = 0; i < n; ++i)
         proto::encodeBlockRecord(b.data() + proto::kLabyrinthHeadSize + proto::kBlockRecordSize * i,
-                                 *blocks.get(i + 1));
+                                 *blocks.get(i));
     return b;
 }
 
