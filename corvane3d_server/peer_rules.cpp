@@ -1,17 +1,19 @@
 #include "peer_rules.h"
 
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "protocol.h"
 
-bool MessageBudget::take(int64_t nowMs) {
+bool RateLimit::take(int64_t nowMs) {
     if (!started_) {
         started_ = true;
         lastMs_ = nowMs;
     }
     if (nowMs > lastMs_) {
-        tokens_ += (nowMs - lastMs_) * kPerSecond / 1000.0;
-        if (tokens_ > kBurst) tokens_ = kBurst;
+        tokens_ += (nowMs - lastMs_) * perSecond_ / 1000.0;
+        if (tokens_ > burst_) tokens_ = burst_;
         lastMs_ = nowMs;
     }
     if (tokens_ < 1) return false;
@@ -19,9 +21,9 @@ bool MessageBudget::take(int64_t nowMs) {
     return true;
 }
 
-bool MessageBudget::hasRoom(int64_t nowMs) const {
+bool RateLimit::hasRoom(int64_t nowMs) const {
     if (!started_ || tokens_ >= 1) return true;
-    return nowMs > lastMs_ && tokens_ + (nowMs - lastMs_) * kPerSecond / 1000.0 >= 1;
+    return nowMs > lastMs_ && tokens_ + (nowMs - lastMs_) * perSecond_ / 1000.0 >= 1;
 }
 
 bool mayRelay(const uint8_t* message, size_t length, int32_t memberId) {
@@ -48,4 +50,24 @@ void rewriteChatLine(uint8_t* message, int32_t memberId, const char* nick) {
     std::memcpy(line.nick, nick, sizeof line.nick);
     line.nick[sizeof line.nick - 1] = '\0';
     proto::encodeChatLine(message, line);
+}
+
+void numberedNick(const char* wanted, int n, char* out) {
+    if (n <= 1) {
+        std::snprintf(out, proto::kTextSize, "%s", wanted);
+        return;
+    }
+    char number[12];
+    int digits = std::snprintf(number, sizeof number, "%d", n);
+    int room = static_cast<int>(proto::kTextSize) - 1 - digits;
+    std::snprintf(out, proto::kTextSize, "%.*s%s", room, wanted, number);
+}
+
+bool sameNick(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b) {
+        if (std::toupper(static_cast<unsigned char>(*a)) !=
+            std::toupper(static_cast<unsigned char>(*b)))
+            return false;
+    }
+    return *a == *b;
 }

@@ -43,6 +43,9 @@ class Observer {
         if (fd_ < 0) return false;
         uint8_t welcome[proto::kWelcomeSize];
         if (!readExact(welcome, sizeof welcome, 3000)) return false;
+        // Understands every type, chat lines included, as the client does.
+        uint8_t level[proto::kProtocolLevelSize];
+        send(fd_, level, proto::encodeProtocolLevel(level, proto::kHighestType), 0);
         return join(nick);
     }
     bool join(const char* nick) {

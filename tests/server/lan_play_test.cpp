@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "member_steps.h"
 
@@ -12,8 +14,15 @@ namespace {
 // A UDP socket on an ephemeral loopback port that queries the server's discovery port.
 class Finder {
   public:
-    Finder() {
+    // from names the loopback address to ask from ("127.0.0.2" ...), as another machine.
+    explicit Finder(const char* from = nullptr) {
         fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (from) {
+            sockaddr_in local = {};
+            local.sin_family = AF_INET;
+            inet_pton(AF_INET, from, &local.sin_addr);
+            bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
+        }
         to_.sin_family = AF_INET;
         to_.sin_port = htons(proto::kPort);
         to_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -140,14 +149,25 @@ TEST_F(LanPlayTest, DiscoveryAnswersQueriesWithTheLobbyAndIgnoresEverythingElse)
     EXPECT_FALSE(finder.receive(&got, 200));
     EXPECT_EQ(server.output(), before);
 
-    // A flood of queries leaves the relay alone and the server answering.
-    for (int i = 0; i < 20000; ++i)
-        finder.query(static_cast<uint32_t>(i));
-    expectRelayWorks(a, 1, b, 1);
-    while (finder.receive(&got, 100)) {
+    // A host flooding queries spends only its own answers: another host searching meanwhile,
+    // a query every 100 ms as the client does, is answered, and the relay goes on.
+    Finder flooder("127.0.0.2"), searcher("127.0.0.3");
+    std::atomic<bool> flooding{true};
+    std::thread flood([&] {
+        for (uint32_t i = 0; flooding; ++i)
+            flooder.query(i);
+    });
+    bool found = false;
+    for (uint32_t i = 0; i < 50 && !found; ++i) {
+        ASSERT_TRUE(searcher.query(1000000 + i));
+        while (!found && searcher.receive(&got, 100))
+            found = proto::decodeDiscoveryAnswer(got.data(), got.size(), &answer) &&
+                    answer.nonce >= 1000000;
     }
-    ASSERT_TRUE(finder.ask(99, &answer));
-    EXPECT_EQ(answer.nonce, 99u);
+    flooding = false;
+    flood.join();
+    EXPECT_TRUE(found);
+    expectRelayWorks(a, 1, b, 1);
 }
 
 TEST(LanDiscovery, AServerWithoutItsUdpPortRunsWithoutDiscovery) {

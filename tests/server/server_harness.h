@@ -288,6 +288,10 @@ class Client {
     Client& operator=(const Client&) = delete;
     ~Client() { close(); }
 
+    // Makes the next connects come from the loopback address from ("127.0.0.2" ...), as from
+    // another machine.
+    void from(const char* address) { inet_pton(AF_INET, address, &source_); }
+
     // Connects to 127.0.0.1:port (retrying refused connects for up to timeoutMs); receiveBuffer > 0
     // shrinks SO_RCVBUF before connecting.
     bool connect(int timeoutMs = 2000, int receiveBuffer = 0, uint16_t port = proto::kPort) {
@@ -295,6 +299,12 @@ class Client {
         for (;;) {
             fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
             if (fd_ < 0) return false;
+            if (source_.s_addr != 0) {
+                sockaddr_in local = {};
+                local.sin_family = AF_INET;
+                local.sin_addr = source_;
+                if (bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) return false;
+            }
             if (receiveBuffer > 0)
                 setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
             int one = 1;
@@ -310,12 +320,21 @@ class Client {
         }
     }
 
-    // Connects and reads the 44-byte greeting; true when it carried the magic.
-    bool connectGreeted(int timeoutMs = 2000) {
+    // Connects and reads the 44-byte greeting; true when it carried the magic. Then declares
+    // level as the client does, unless level is the first protocol's (a client that says nothing).
+    bool connectGreeted(int timeoutMs = 2000, uint32_t level = proto::kHighestType) {
         if (!connect(timeoutMs)) return false;
         Bytes w;
-        return read(proto::kWelcomeSize, &w, timeoutMs) &&
-               proto::getU32(w.data() + 8) == proto::kWelcomeMagic;
+        if (!read(proto::kWelcomeSize, &w, timeoutMs) ||
+            proto::getU32(w.data() + 8) != proto::kWelcomeMagic)
+            return false;
+        return level == proto::kFirstLevel || declare(level);
+    }
+
+    // Says which message types this client understands: every type up to level.
+    bool declare(uint32_t level) {
+        uint8_t m[proto::kProtocolLevelSize];
+        return send(m, proto::encodeProtocolLevel(m, level));
     }
 
     void close() {
@@ -388,6 +407,7 @@ class Client {
 
   private:
     int fd_ = -1;
+    in_addr source_ = {};
 };
 
 inline Bytes join(const char* nick) {

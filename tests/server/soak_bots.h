@@ -230,6 +230,12 @@ class SoakRun {
             int small = 4096;
             setsockopt(bot->fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
         }
+        // Each player from a loopback address of its own, as from a machine of its own.
+        sockaddr_in local = {};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr =
+            htonl(INADDR_LOOPBACK + 16 + static_cast<uint32_t>(bot->index % 200));
+        bind(bot->fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
         sockaddr_in a = loopback();
         if (connect(bot->fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
             bot->connecting = false;
