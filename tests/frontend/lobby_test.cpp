@@ -32,10 +32,11 @@ class RawPlayer {
         inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
         uint8_t welcome[proto::kWelcomeSize];
         uint8_t level[proto::kProtocolLevelSize];
-        // Understands every type, chat lines included, as the client does.
+        // Understands chat lines and the lobby's opening, as the client does; it keeps nothing
+        // alive during a game.
         ok_ = connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
               receive(welcome, sizeof welcome) &&
-              send(level, proto::encodeProtocolLevel(level, proto::kHighestType));
+              send(level, proto::encodeProtocolLevel(level, proto::kLobbyOpen));
     }
     ~RawPlayer() {
         if (fd_ >= 0) close(fd_);
