@@ -18,6 +18,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -157,6 +158,10 @@ class ServerProcess {
         pid_ = fork();
         if (pid_ < 0) return false;
         if (pid_ == 0) {
+            if (descriptors_ > 0) {
+                rlimit limit{static_cast<rlim_t>(descriptors_), static_cast<rlim_t>(descriptors_)};
+                setrlimit(RLIMIT_NOFILE, &limit);
+            }
             dup2(out[1], 1);
             dup2(out[1], 2);
             close(out[0]);
@@ -168,6 +173,9 @@ class ServerProcess {
         output_.begin(out[0]);
         return waitFor("Press Ctrl-C to quit Server\n\n", 5000) && waitListening(5000);
     }
+
+    // Makes the next start give the server at most n descriptors.
+    void limitDescriptors(int n) { descriptors_ = n; }
 
     // Starts the binary, retrying while another process holds the port; true once it listens.
     bool startRetrying(int timeoutMs = 5000, int pipeSize = 0) {
@@ -277,6 +285,7 @@ class ServerProcess {
 
     pid_t pid_ = -1;
     int exitStatus_ = -1;
+    int descriptors_ = 0;
     OutputReader output_;
 };
 
