@@ -9,6 +9,12 @@
 // one type; whole messages must be given at exactly their size), return false on any
 // mismatch and then leave *out untouched. Text fields without a NUL in their 32 bytes are cut at
 // 31 characters.
+//
+// Protocol levels: types 1 to 16 are the first protocol. A client that understands more says so
+// in a ProtocolLevel right after the greeting; the server sends a type above 16 only to a client
+// whose declared level reaches it, relays a type it does not know only to members whose level
+// reaches it, and sends a client that declared nothing nothing unasked while it is not a member
+// (such a client reads its JoinReply by size).
 #pragma once
 
 #include <cstddef>
