@@ -189,10 +189,12 @@ void Server::acceptPending() {
             if (wouldBlock(err)) return;
             if (!lastsAWhile(err)) continue;
             logFrom(nullptr, "server: accept failed.<%d>\n", err);
-            // The oldest connection that is not a member gives its descriptor back when the pass
-            // ends; until then, and longer while refusals go on, the accepts rest.
-            for (int32_t i = 0; i < clients_.count(); ++i) {
-                ClientRecord* rec = clients_.get(i);
+            // Short of descriptors, the oldest connection that is not a member gives its one back
+            // when the pass ends; until then, and longer while refusals go on, the accepts rest.
+            const bool noDescriptor =
+                err == EMFILE || err == ENFILE || err == ENOBUFS || err == ENOMEM;
+            for (int32_t k = 0; noDescriptor && k < clients_.count(); ++k) {
+                ClientRecord* rec = clients_.get(k);
                 if (rec->joined || rec->closing) continue;
                 rec->closing = true;
                 logFrom(rec->address, "client from %s dropped to free a descriptor\n",
