@@ -54,11 +54,7 @@ TEST(FirstProtocol, APeerOfTypesUpToSixteenJoinsAmidChatPlaysLeavesAndJoinsAgain
     playerInfo(b);
 
     // Chat, a rename and a type newer than anyone's level go round; old sees only a's move.
-    proto::ChatLine line;
-    std::snprintf(line.text, sizeof line.text, "hello");
-    Bytes chat(proto::kChatLineSize);
-    proto::encodeChatLine(chat.data(), line);
-    ASSERT_TRUE(b.send(chat));
+    ASSERT_TRUE(b.send(chatLine(2, "Bob", "hello")));
     Bytes got;
     ASSERT_TRUE(a.readMessage(&got));
     EXPECT_EQ(proto::getU32(got.data(), proto::fields::kType), proto::kChatLine);

@@ -61,16 +61,6 @@ class Finder {
     sockaddr_in to_ = {};
 };
 
-Bytes chatLine(int32_t id, const char* nick, const char* text) {
-    proto::ChatLine line;
-    line.playerId = id;
-    std::snprintf(line.nick, sizeof line.nick, "%s", nick);
-    std::snprintf(line.text, sizeof line.text, "%s", text);
-    Bytes b(proto::kChatLineSize);
-    proto::encodeChatLine(b.data(), line);
-    return b;
-}
-
 class LanPlayTest : public ::testing::Test {
   protected:
     void SetUp() override {

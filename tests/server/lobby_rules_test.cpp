@@ -31,14 +31,6 @@ Bytes kickVote(int32_t target, int32_t choice) {
     return b;
 }
 
-Bytes chatLine(const char* text) {
-    proto::ChatLine line;
-    std::snprintf(line.text, sizeof line.text, "%s", text);
-    Bytes b(proto::kChatLineSize);
-    proto::encodeChatLine(b.data(), line);
-    return b;
-}
-
 } // namespace
 
 TEST(Nicks, AClashIsSettledVisiblyARenameIsAnnouncedAndControlCharactersStayOut) {
@@ -77,7 +69,7 @@ TEST(ChatRate, AFloodReachesTheOthersAtALineASecondAndItsSenderIsToldOnce) {
     joinPair(a, b);
     Bytes flood;
     for (int i = 0; i < 20; ++i) {
-        Bytes line = chatLine(("spam " + std::to_string(i)).c_str());
+        Bytes line = chatLine(2, "P2", ("spam " + std::to_string(i)).c_str());
         flood.insert(flood.end(), line.begin(), line.end());
     }
     ASSERT_TRUE(b.send(flood));
@@ -97,7 +89,7 @@ TEST(ChatRate, AFloodReachesTheOthersAtALineASecondAndItsSenderIsToldOnce) {
         EXPECT_EQ(notices, c == &b ? 1 : 0);
     }
     server.advanceMs(1000);
-    ASSERT_TRUE(b.send(chatLine("one more")));
+    ASSERT_TRUE(b.send(chatLine(2, "P2", "one more")));
     proto::ChatLine heard;
     Bytes m = nextOfType(a, proto::kChatLine);
     ASSERT_TRUE(proto::decodeChatLine(m.data(), m.size(), &heard));

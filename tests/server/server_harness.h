@@ -447,4 +447,14 @@ inline Bytes vehicleMove(int32_t id, double t) {
     return b;
 }
 
+inline Bytes chatLine(int32_t id, const char* nick, const char* text) {
+    proto::ChatLine line;
+    line.playerId = id;
+    std::snprintf(line.nick, sizeof line.nick, "%s", nick);
+    std::snprintf(line.text, sizeof line.text, "%s", text);
+    Bytes b(proto::kChatLineSize);
+    proto::encodeChatLine(b.data(), line);
+    return b;
+}
+
 } // namespace harness
