@@ -14,7 +14,8 @@ namespace {
 Bytes message(uint32_t type, size_t length, int32_t id) {
     Bytes m(length, 0);
     proto::encodeHeader(m.data(), type, static_cast<uint32_t>(length));
-    if (length >= 12) proto::putI32(m.data() + 8, id);
+    if (length >= proto::kIdMessageSize)
+        proto::setI32(m.data(), proto::fields::id_message::kId, id);
     return m;
 }
 
@@ -249,7 +250,7 @@ TEST_F(TimedPeerTest, AReaderStuckForFiveSecondsIsDroppedWhileTheOthersKeepUp) {
     Bytes got;
     for (int i = 0; i < total; ++i) {
         ASSERT_TRUE(b.readMessage(&got)) << i;
-        ASSERT_EQ(proto::getI32(got.data() + 8), i);
+        ASSERT_EQ(proto::getI32(got.data(), proto::fields::id_message::kId), i);
     }
     server.advanceMs(4900);
     EXPECT_TRUE(b.quietFor(50));

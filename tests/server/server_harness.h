@@ -335,7 +335,7 @@ class Client {
         if (!connect(timeoutMs)) return false;
         Bytes w;
         if (!read(proto::kWelcomeSize, &w, timeoutMs) ||
-            proto::getU32(w.data() + 8) != proto::kWelcomeMagic)
+            proto::getU32(w.data(), proto::fields::welcome::kMagic) != proto::kWelcomeMagic)
             return false;
         return level == proto::kFirstLevel || declare(level);
     }
@@ -385,7 +385,7 @@ class Client {
     bool readMessage(Bytes* out, int timeoutMs = 2000) {
         Bytes head;
         if (!read(proto::kHeaderSize, &head, timeoutMs)) return false;
-        uint32_t length = proto::getU32(head.data() + 4);
+        uint32_t length = proto::getU32(head.data(), proto::fields::kLength);
         if (length < proto::kHeaderSize || length > 200000) return false;
         Bytes rest;
         if (!read(length - proto::kHeaderSize, &rest, timeoutMs)) return false;

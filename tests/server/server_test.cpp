@@ -171,8 +171,9 @@ TEST_F(ServerTest, RelayGoesOnlyToOtherJoinedClients) {
         proto::encodeHeader(m.data(), type, static_cast<uint32_t>(m.size()));
         for (size_t i = 8; i < m.size(); ++i)
             m[i] = static_cast<uint8_t>(i * 7 + type);
-        proto::putI32(m.data() + 8, 1); // the sender's own id (or a block id)
-        if (type == proto::kBombDropped) proto::putI32(m.data() + 16, 8);
+        proto::putI32(m.data() + proto::fields::id_message::kId.offset, 1); // own id or a block id
+        if (type == proto::kBombDropped)
+            proto::setI32(m.data(), proto::fields::bomb_dropped::kRange, 8);
         ASSERT_TRUE(a.send(m));
         Bytes got;
         ASSERT_TRUE(b.readMessage(&got)) << type;

@@ -703,7 +703,7 @@ class SoakRun {
         while (!b.done && b.in.size() - b.inStart >= proto::kHeaderSize) {
             const uint8_t* m = b.in.data() + b.inStart;
             uint32_t type = proto::getU32(m);
-            uint32_t length = proto::getU32(m + 4);
+            uint32_t length = proto::getU32(m, proto::fields::kLength);
             std::string why = shapeFault(type, length);
             if (!why.empty()) {
                 problem(b.name + " received a malformed message: " + why);
