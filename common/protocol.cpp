@@ -11,7 +11,7 @@ namespace F = fields;
 // True when buf holds exactly the message of type whose header names it and its size, with every
 // checked field in range.
 bool isMessage(const uint8_t* buf, size_t len, uint32_t type) {
-    const MessageSpec* s = messageSpec(type);
+    const MessageLayout* s = messageLayout(type);
     return buf && s && len == s->length && getU32(buf, F::kType) == type &&
            getU32(buf, F::kLength) == s->length && fieldsInRange(buf, *s);
 }
@@ -194,7 +194,7 @@ size_t encodeLabyrinthHead(uint8_t* buf, int32_t n) {
 
 bool decodeLabyrinthHead(const uint8_t* buf, size_t len, int32_t* n) {
     if (!buf || len < kLabyrinthHeadSize || getU32(buf, F::kType) != kLabyrinth ||
-        !fieldsInRange(buf, *messageSpec(kLabyrinth)))
+        !fieldsInRange(buf, *messageLayout(kLabyrinth)))
         return false;
     int32_t count = getI32(buf, F::labyrinth::kCount);
     uint64_t expected = kLabyrinthHeadSize + kBlockRecordSize * static_cast<uint64_t>(count);
@@ -215,7 +215,7 @@ void encodeBlockRecord(uint8_t* buf, const BlockRecord& rec) {
 
 bool decodeBlockRecord(const uint8_t* buf, size_t len, BlockRecord* out) {
     namespace R = F::block_record;
-    if (!buf || len < kBlockRecordSize || !fieldsInRange(buf, kBlockRecordSpec)) return false;
+    if (!buf || len < kBlockRecordSize || !fieldsInRange(buf, kBlockRecordLayout)) return false;
     out->id = getI32(buf, R::kId);
     out->item = getI32(buf, R::kItem);
     out->height = getF64(buf, R::kHeight);
@@ -322,7 +322,7 @@ size_t encodeDiscoveryQuery(uint8_t* buf, const DiscoveryQuery& query) {
 }
 
 bool decodeDiscoveryQuery(const uint8_t* buf, size_t len, DiscoveryQuery* out) {
-    if (!buf || len != kDiscoveryQuerySize || !fieldsInRange(buf, kDiscoveryQuerySpec))
+    if (!buf || len != kDiscoveryQuerySize || !fieldsInRange(buf, kDiscoveryQueryLayout))
         return false;
     out->nonce = getU32(buf, F::discovery_query::kNonce);
     return true;
@@ -343,7 +343,7 @@ size_t encodeDiscoveryAnswer(uint8_t* buf, const DiscoveryAnswer& answer) {
 
 bool decodeDiscoveryAnswer(const uint8_t* buf, size_t len, DiscoveryAnswer* out) {
     namespace A = F::discovery_answer;
-    if (!buf || len != kDiscoveryAnswerSize || !fieldsInRange(buf, kDiscoveryAnswerSpec))
+    if (!buf || len != kDiscoveryAnswerSize || !fieldsInRange(buf, kDiscoveryAnswerLayout))
         return false;
     out->nonce = getU32(buf, A::kNonce);
     out->players = getI32(buf, A::kPlayers);

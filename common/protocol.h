@@ -155,7 +155,7 @@ enum class Route : uint8_t {
     kRelayed,  // a member's event, handed on to the other members
 };
 
-struct MessageSpec {
+struct MessageLayout {
     uint32_t type;
     uint32_t length; // the whole message, header included; 0 for Labyrinth (12 + 88 n)
     Route route;
@@ -278,16 +278,16 @@ constexpr Field kAddress{56, FieldType::kText};
 } // namespace fields
 
 // The entry of a message type in the wire table; nullptr for a type the table does not know.
-const MessageSpec* messageSpec(uint32_t type);
+const MessageLayout* messageLayout(uint32_t type);
 // Fixed length of a message type, header included; 0 for Labyrinth (12 + 88 n) and unknown types.
 size_t messageLength(uint32_t type);
-// The fields of the BlockRecord and of the two discovery datagrams, as MessageSpecs of no type.
-extern const MessageSpec kBlockRecordSpec;
-extern const MessageSpec kDiscoveryQuerySpec;
-extern const MessageSpec kDiscoveryAnswerSpec;
-// True when every field of spec that carries a kRange (or, with relayed, a kRelayRange) check
-// holds a value in its range; record holds at least spec's length.
-bool fieldsInRange(const uint8_t* record, const MessageSpec& spec, bool relayed = false);
+// The fields of the BlockRecord and of the two discovery datagrams, as MessageLayouts of no type.
+extern const MessageLayout kBlockRecordLayout;
+extern const MessageLayout kDiscoveryQueryLayout;
+extern const MessageLayout kDiscoveryAnswerLayout;
+// True when every field of layout that carries a kRange (or, with relayed, a kRelayRange) check
+// holds a value in its range; record holds at least layout's length.
+bool fieldsInRange(const uint8_t* record, const MessageLayout& layout, bool relayed = false);
 
 // Field accessors: record is the start of the message (or of the BlockRecord or datagram); the
 // field's type must match the accessor.

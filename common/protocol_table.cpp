@@ -48,41 +48,41 @@ constexpr Field kAnswerFields[] = {F::discovery_answer::kMagic,  F::discovery_an
                                    F::discovery_answer::kName,   F::discovery_answer::kAddress};
 
 template <size_t N>
-constexpr MessageSpec spec(uint32_t type, size_t length, Route route, const Field (&f)[N]) {
-    return MessageSpec{type, static_cast<uint32_t>(length), route, f, N};
+constexpr MessageLayout entry(uint32_t type, size_t length, Route route, const Field (&f)[N]) {
+    return MessageLayout{type, static_cast<uint32_t>(length), route, f, N};
 }
 
-constexpr MessageSpec kTable[kMessageTypeCount] = {
-    spec(kJoin, kJoinSize, Route::kToServer, kPlayerInfoFields),
-    spec(kLeaveGame, kIdMessageSize, Route::kToServer, kIdFields),
-    spec(kLabyrinthRequest, kIdMessageSize, Route::kToServer, kIdFields),
-    spec(kLabyrinth, 0, Route::kToClient, kLabyrinthFields),
-    spec(kWelcome, kWelcomeSize, Route::kToClient, kWelcomeFields),
-    spec(kJoinReply, kJoinReplySize, Route::kToClient, kJoinReplyFields),
-    spec(kPlayerInfo, kPlayerInfoSize, Route::kToClient, kPlayerInfoFields),
-    spec(kPlayerLeft, kIdMessageSize, Route::kToClient, kIdFields),
-    spec(kCloakState, kCloakStateSize, Route::kRelayed, kCloakFields),
-    spec(kVehicleMove, kVehicleMoveSize, Route::kRelayed, kMoveFields),
-    spec(kPlayerDead, kIdMessageSize, Route::kRelayed, kPlayerDeadFields),
-    spec(kBombDropped, kBombDroppedSize, Route::kRelayed, kBombDroppedFields),
-    spec(kBombExploded, kBombExplodedSize, Route::kRelayed, kBombExplodedFields),
-    spec(kBlockDestroyed, kIdMessageSize, Route::kRelayed, kIdFields),
-    spec(kItemTaken, kIdMessageSize, Route::kRelayed, kIdFields),
-    MessageSpec{kStartGame, kHeaderOnlySize, Route::kToServer, nullptr, 0},
-    MessageSpec{kEndGame, kHeaderOnlySize, Route::kToServer, nullptr, 0},
-    spec(kChatLine, kChatLineSize, Route::kRelayed, kChatFields),
-    MessageSpec{kLobbyOpen, kHeaderOnlySize, Route::kToClient, nullptr, 0},
-    spec(kProtocolLevel, kProtocolLevelSize, Route::kToServer, kLevelFields),
-    MessageSpec{kKeepAlive, kHeaderOnlySize, Route::kToServer, nullptr, 0},
-    spec(kNotice, kNoticeSize, Route::kToClient, kNoticeFields),
-    spec(kKickVote, kKickVoteSize, Route::kToServer, kKickVoteFields),
-    spec(kKickVoteState, kKickVoteStateSize, Route::kToClient, kVoteStateFields),
+constexpr MessageLayout kTable[kMessageTypeCount] = {
+    entry(kJoin, kJoinSize, Route::kToServer, kPlayerInfoFields),
+    entry(kLeaveGame, kIdMessageSize, Route::kToServer, kIdFields),
+    entry(kLabyrinthRequest, kIdMessageSize, Route::kToServer, kIdFields),
+    entry(kLabyrinth, 0, Route::kToClient, kLabyrinthFields),
+    entry(kWelcome, kWelcomeSize, Route::kToClient, kWelcomeFields),
+    entry(kJoinReply, kJoinReplySize, Route::kToClient, kJoinReplyFields),
+    entry(kPlayerInfo, kPlayerInfoSize, Route::kToClient, kPlayerInfoFields),
+    entry(kPlayerLeft, kIdMessageSize, Route::kToClient, kIdFields),
+    entry(kCloakState, kCloakStateSize, Route::kRelayed, kCloakFields),
+    entry(kVehicleMove, kVehicleMoveSize, Route::kRelayed, kMoveFields),
+    entry(kPlayerDead, kIdMessageSize, Route::kRelayed, kPlayerDeadFields),
+    entry(kBombDropped, kBombDroppedSize, Route::kRelayed, kBombDroppedFields),
+    entry(kBombExploded, kBombExplodedSize, Route::kRelayed, kBombExplodedFields),
+    entry(kBlockDestroyed, kIdMessageSize, Route::kRelayed, kIdFields),
+    entry(kItemTaken, kIdMessageSize, Route::kRelayed, kIdFields),
+    MessageLayout{kStartGame, kHeaderOnlySize, Route::kToServer, nullptr, 0},
+    MessageLayout{kEndGame, kHeaderOnlySize, Route::kToServer, nullptr, 0},
+    entry(kChatLine, kChatLineSize, Route::kRelayed, kChatFields),
+    MessageLayout{kLobbyOpen, kHeaderOnlySize, Route::kToClient, nullptr, 0},
+    entry(kProtocolLevel, kProtocolLevelSize, Route::kToServer, kLevelFields),
+    MessageLayout{kKeepAlive, kHeaderOnlySize, Route::kToServer, nullptr, 0},
+    entry(kNotice, kNoticeSize, Route::kToClient, kNoticeFields),
+    entry(kKickVote, kKickVoteSize, Route::kToServer, kKickVoteFields),
+    entry(kKickVoteState, kKickVoteStateSize, Route::kToClient, kVoteStateFields),
 };
 
 // A layout is sound when its fields follow one another without gap or overlap from the header's
 // end to the record's end (from 0 for records without a header), every float64 on a multiple of
 // 8, every text field NUL-padded in place.
-constexpr bool tight(const MessageSpec& s, uint32_t from) {
+constexpr bool tight(const MessageLayout& s, uint32_t from) {
     uint32_t at = from;
     for (size_t i = 0; i < s.fieldCount; ++i) {
         const Field& f = s.fields[i];
@@ -104,24 +104,24 @@ constexpr bool tableIsTight() {
 
 } // namespace
 
-const MessageSpec kBlockRecordSpec = spec(0, kBlockRecordSize, Route::kToClient, kBlockFields);
-const MessageSpec kDiscoveryQuerySpec =
-    spec(0, kDiscoveryQuerySize, Route::kToServer, kQueryFields);
-const MessageSpec kDiscoveryAnswerSpec =
-    spec(0, kDiscoveryAnswerSize, Route::kToClient, kAnswerFields);
+const MessageLayout kBlockRecordLayout = entry(0, kBlockRecordSize, Route::kToClient, kBlockFields);
+const MessageLayout kDiscoveryQueryLayout =
+    entry(0, kDiscoveryQuerySize, Route::kToServer, kQueryFields);
+const MessageLayout kDiscoveryAnswerLayout =
+    entry(0, kDiscoveryAnswerSize, Route::kToClient, kAnswerFields);
 
 static_assert(tableIsTight(), "a message's fields leave a gap, overlap or misalign a float64");
-static_assert(tight(spec(0, kBlockRecordSize, Route::kToClient, kBlockFields), 0), "BlockRecord");
-static_assert(tight(spec(0, kDiscoveryQuerySize, Route::kToServer, kQueryFields), 0), "query");
-static_assert(tight(spec(0, kDiscoveryAnswerSize, Route::kToClient, kAnswerFields), 0), "answer");
+static_assert(tight(entry(0, kBlockRecordSize, Route::kToClient, kBlockFields), 0), "BlockRecord");
+static_assert(tight(entry(0, kDiscoveryQuerySize, Route::kToServer, kQueryFields), 0), "query");
+static_assert(tight(entry(0, kDiscoveryAnswerSize, Route::kToClient, kAnswerFields), 0), "answer");
 static_assert(F::labyrinth::kCount.offset + 4 == kLabyrinthHeadSize, "Labyrinth head");
 
-const MessageSpec* messageSpec(uint32_t type) {
+const MessageLayout* messageLayout(uint32_t type) {
     return type < kMessageTypeCount ? &kTable[type] : nullptr;
 }
 
 size_t messageLength(uint32_t type) {
-    const MessageSpec* s = messageSpec(type);
+    const MessageLayout* s = messageLayout(type);
     return s ? s->length : 0;
 }
 
@@ -192,9 +192,9 @@ bool inRange(const uint8_t* record, const Field& f) {
 }
 } // namespace
 
-bool fieldsInRange(const uint8_t* record, const MessageSpec& spec, bool relayed) {
-    for (size_t i = 0; i < spec.fieldCount; ++i) {
-        const Field& f = spec.fields[i];
+bool fieldsInRange(const uint8_t* record, const MessageLayout& layout, bool relayed) {
+    for (size_t i = 0; i < layout.fieldCount; ++i) {
+        const Field& f = layout.fields[i];
         bool checked =
             f.check == FieldCheck::kRange || (relayed && f.check == FieldCheck::kRelayRange);
         if (checked && !inRange(record, f)) return false;

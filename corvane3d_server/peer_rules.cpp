@@ -27,16 +27,16 @@ bool RateLimit::hasRoom(int64_t nowMs) const {
 }
 
 bool mayRelay(const uint8_t* message, size_t length, int32_t memberId) {
-    const proto::MessageSpec* spec =
-        proto::messageSpec(proto::getU32(message, proto::fields::kType));
-    if (!spec) return true;
-    if (spec->route != proto::Route::kRelayed || length != spec->length) return false;
-    for (size_t i = 0; i < spec->fieldCount; ++i) {
-        const proto::Field& f = spec->fields[i];
+    const proto::MessageLayout* layout =
+        proto::messageLayout(proto::getU32(message, proto::fields::kType));
+    if (!layout) return true;
+    if (layout->route != proto::Route::kRelayed || length != layout->length) return false;
+    for (size_t i = 0; i < layout->fieldCount; ++i) {
+        const proto::Field& f = layout->fields[i];
         if (f.check == proto::FieldCheck::kSender && proto::getI32(message, f) != memberId)
             return false;
     }
-    return proto::fieldsInRange(message, *spec, true);
+    return proto::fieldsInRange(message, *layout, true);
 }
 
 void rewriteChatLine(uint8_t* message, int32_t memberId, const char* nick) {

@@ -334,8 +334,8 @@ void Server::handleMessage(ClientRecord* rec, uint8_t* message, size_t length) {
         return;
     }
     uint32_t type = proto::getU32(message, proto::fields::kType);
-    const proto::MessageSpec* spec = proto::messageSpec(type);
-    if (spec && spec->route == proto::Route::kToServer && length != spec->length) {
+    const proto::MessageLayout* layout = proto::messageLayout(type);
+    if (layout && layout->route == proto::Route::kToServer && length != layout->length) {
         rec->closing = true;
         return;
     }
