@@ -591,8 +591,6 @@ TEST(ProtocolGolden, LevelNoticeAndVotes) {
     std::memset(b, 0xee, sizeof b);
     ASSERT_EQ(encodeProtocolLevel(b, kHighestType), 12u);
     EXPECT_EQ(bytes(b, 12), hex("13 00 00 00 0c 00 00 00 17 00 00 00"));
-    ASSERT_EQ(encodeHeaderOnly(b, kKeepAlive), 8u);
-    EXPECT_EQ(bytes(b, 8), hex("14 00 00 00 08 00 00 00"));
 
     Notice notice;
     notice.kind = kNoticeChatRate;

@@ -9,20 +9,21 @@ using namespace harness;
 
 namespace {
 
+// The next message of type that reaches c, decoded (a failed decode fails the test).
+template <typename T>
+T nextDecoded(Client& c, uint32_t type, bool (*decode)(const uint8_t*, size_t, T*)) {
+    T out;
+    Bytes b = nextOfType(c, type);
+    EXPECT_TRUE(decode(b.data(), b.size(), &out)) << "no message of type " << type;
+    return out;
+}
+
 proto::Notice noticeOf(Client& c) {
-    proto::Notice n;
-    n.kind = -1;
-    Bytes b = nextOfType(c, proto::kNotice);
-    EXPECT_TRUE(proto::decodeNotice(b.data(), b.size(), &n));
-    return n;
+    return nextDecoded(c, proto::kNotice, proto::decodeNotice);
 }
 
 proto::KickVoteState voteOf(Client& c) {
-    proto::KickVoteState s;
-    s.outcome = -1;
-    Bytes b = nextOfType(c, proto::kKickVoteState);
-    EXPECT_TRUE(proto::decodeKickVoteState(b.data(), b.size(), &s));
-    return s;
+    return nextDecoded(c, proto::kKickVoteState, proto::decodeKickVoteState);
 }
 
 Bytes kickVote(int32_t target, int32_t choice) {
