@@ -139,8 +139,7 @@ TEST_F(LanPlayTest, DiscoveryAnswersQueriesWithTheLobbyAndIgnoresEverythingElse)
     EXPECT_FALSE(finder.receive(&got, 200));
     EXPECT_EQ(server.output(), before);
 
-    // A host flooding queries spends only its own answers: another host searching meanwhile,
-    // a query every 100 ms as the client does, is answered, and the relay goes on.
+    // A flooding host spends only its own answers: another host searching meanwhile is answered.
     Finder flooder("127.0.0.2"), searcher("127.0.0.3");
     std::atomic<bool> flooding{true};
     std::thread flood([&] {

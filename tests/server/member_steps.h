@@ -68,8 +68,7 @@ inline void joinAll(std::vector<Client*> clients) {
     }
 }
 
-// Reads messages from c up to one of type (within the read bound each) and returns it; its
-// bytes are empty when none came.
+// Reads messages from c up to one of type and returns it (empty when none came).
 inline Bytes nextOfType(Client& c, uint32_t type) {
     Bytes b;
     while (c.readMessage(&b))
