@@ -13,7 +13,7 @@ void BM_GeneratePlanetLabyrinth(benchmark::State& state) {
     unsigned seed = 1;
     for (auto _ : state) {
         std::srand(seed++);
-        generateLabyrinth(labyrinth, planetMeshTables(), nextRandom);
+        generateLabyrinth(labyrinth, planetMeshTables(), DrawOrder::kItemThenHeight, nextRandom);
         benchmark::DoNotOptimize(labyrinth.count());
     }
     state.counters["blocks"] = labyrinth.count();

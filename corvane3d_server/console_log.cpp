@@ -73,11 +73,3 @@ void ConsoleLog::line(const char* format, ...) {
     size_t length = static_cast<size_t>(n) < sizeof text ? static_cast<size_t>(n) : sizeof text - 1;
     if (!writeWhole(text, length)) ++dropped_;
 }
-
-void printableText(const char* text, char* out, size_t outSize) {
-    size_t n = 0;
-    for (; *text && n + 1 < outSize; ++text) {
-        if (*text >= ' ' && *text <= '~') out[n++] = *text;
-    }
-    out[n] = '\0';
-}

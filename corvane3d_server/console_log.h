@@ -29,7 +29,3 @@ class ConsoleLog {
     int64_t dropped_ = 0;
     int64_t reported_ = 0;
 };
-
-// Copies the printable ASCII characters (space to tilde) of text into out, which holds outSize
-// bytes (at least 1); the copy is cut to fit and always NUL-terminated.
-void printableText(const char* text, char* out, size_t outSize);

@@ -44,7 +44,7 @@ int DiscoveryResponder::answerPending(const proto::DiscoveryAnswer& answer, int6
         proto::DiscoveryQuery query;
         if (fromSize != sizeof from || from.sin_family != AF_INET ||
             !proto::decodeDiscoveryQuery(datagram, static_cast<size_t>(n), &query) ||
-            !budget_.take(nowMs))
+            !budgetOf(from.sin_addr.s_addr, nowMs).take(nowMs) || !budget_.take(nowMs))
             continue;
         proto::DiscoveryAnswer reply = answer;
         reply.nonce = query.nonce;
@@ -55,4 +55,19 @@ int DiscoveryResponder::answerPending(const proto::DiscoveryAnswer& answer, int6
             ++answered;
     }
     return answered;
+}
+
+RateLimit& DiscoveryResponder::budgetOf(uint32_t address, int64_t nowMs) {
+    Asker* quietest = &askers_[0];
+    for (Asker& a : askers_) {
+        if (a.lastMs >= 0 && a.address == address) {
+            a.lastMs = nowMs;
+            return a.budget;
+        }
+        if (a.lastMs < quietest->lastMs) quietest = &a;
+    }
+    *quietest = Asker();
+    quietest->address = address;
+    quietest->lastMs = nowMs;
+    return quietest->budget;
 }

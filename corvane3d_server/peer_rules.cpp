@@ -1,23 +1,19 @@
 #include "peer_rules.h"
 
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "protocol.h"
 
-namespace {
-
-constexpr int32_t kMaxBombRange = 8;
-
-} // namespace
-
-bool MessageBudget::take(int64_t nowMs) {
+bool RateLimit::take(int64_t nowMs) {
     if (!started_) {
         started_ = true;
         lastMs_ = nowMs;
     }
     if (nowMs > lastMs_) {
-        tokens_ += (nowMs - lastMs_) * kPerSecond / 1000.0;
-        if (tokens_ > kBurst) tokens_ = kBurst;
+        tokens_ += (nowMs - lastMs_) * perSecond_ / 1000.0;
+        if (tokens_ > burst_) tokens_ = burst_;
         lastMs_ = nowMs;
     }
     if (tokens_ < 1) return false;
@@ -25,52 +21,53 @@ bool MessageBudget::take(int64_t nowMs) {
     return true;
 }
 
-bool MessageBudget::hasRoom(int64_t nowMs) const {
+bool RateLimit::hasRoom(int64_t nowMs) const {
     if (!started_ || tokens_ >= 1) return true;
-    return nowMs > lastMs_ && tokens_ + (nowMs - lastMs_) * kPerSecond / 1000.0 >= 1;
+    return nowMs > lastMs_ && tokens_ + (nowMs - lastMs_) * perSecond_ / 1000.0 >= 1;
 }
 
 bool mayRelay(const uint8_t* message, size_t length, int32_t memberId) {
-    uint32_t type = proto::getU32(message);
-    switch (type) {
-    case proto::kLabyrinth:
-    case proto::kWelcome:
-    case proto::kJoinReply:
-    case proto::kPlayerInfo:
-    case proto::kPlayerLeft:
-    case proto::kLobbyOpen:
-        return false;
-    case proto::kCloakState:
-    case proto::kVehicleMove:
-    case proto::kPlayerDead:
-    case proto::kBombDropped:
-    case proto::kBombExploded:
-        if (length != proto::messageLength(type)) return false;
-        if (proto::getI32(message + 8) != memberId) return false;
-        if (type == proto::kBombDropped) {
-            int32_t range = proto::getI32(message + 16);
-            if (range < 0 || range > kMaxBombRange) return false;
-        }
-        return true;
-    case proto::kBlockDestroyed:
-    case proto::kItemTaken:
-        return length == proto::messageLength(type);
-    default:
-        return true;
+    const proto::MessageLayout* layout =
+        proto::messageLayout(proto::getU32(message, proto::fields::kType));
+    if (!layout) return true;
+    if (layout->route != proto::Route::kRelayed || length != layout->length) return false;
+    for (size_t i = 0; i < layout->fieldCount; ++i) {
+        const proto::Field& f = layout->fields[i];
+        if (f.check == proto::FieldCheck::kSender && proto::getI32(message, f) != memberId)
+            return false;
     }
+    return proto::fieldsInRange(message, *layout, true);
 }
 
 void rewriteChatLine(uint8_t* message, int32_t memberId, const char* nick) {
-    char text[proto::kChatTextSize] = {};
-    size_t n = 0;
-    for (size_t i = 0; i < proto::kChatTextSize && message[48 + i] != 0; ++i) {
-        char c = static_cast<char>(message[48 + i]);
-        if (c >= ' ' && c <= '~' && n < proto::kChatTextLimit) text[n++] = c;
-    }
+    namespace C = proto::fields::chat_line;
     proto::ChatLine line;
+    // The whole field, NUL or not, is filtered first; only then is the line cut.
+    char text[proto::kChatTextSize + 1] = {};
+    std::memcpy(text, message + C::kText.offset, proto::kChatTextSize);
+    proto::keepShownCharacters(text, line.text, proto::kChatTextLimit + 1);
     line.playerId = memberId;
     std::memcpy(line.nick, nick, sizeof line.nick);
     line.nick[sizeof line.nick - 1] = '\0';
-    std::memcpy(line.text, text, sizeof line.text);
     proto::encodeChatLine(message, line);
+}
+
+void numberedNick(const char* wanted, int n, char* out) {
+    if (n <= 1) {
+        std::snprintf(out, proto::kTextSize, "%s", wanted);
+        return;
+    }
+    char number[12];
+    int digits = std::snprintf(number, sizeof number, "%d", n);
+    int room = static_cast<int>(proto::kTextSize) - 1 - digits;
+    std::snprintf(out, proto::kTextSize, "%.*s%s", room, wanted, number);
+}
+
+bool sameNick(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b) {
+        if (std::toupper(static_cast<unsigned char>(*a)) !=
+            std::toupper(static_cast<unsigned char>(*b)))
+            return false;
+    }
+    return *a == *b;
 }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -14,12 +15,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "labyrinth.h"
-#include "random.h"
-
 namespace {
 
-constexpr double kColourDivisor = 49150.5;
 constexpr int kListenBacklog = SOMAXCONN;
 constexpr int kAcceptsPerPass = 32;
 // Keeps what the kernel holds for a slow peer small (less than a labyrinth), so that the output
@@ -34,6 +31,12 @@ int64_t steadyMs() {
 
 bool wouldBlock(int err) {
     return err == EAGAIN || err == EWOULDBLOCK;
+}
+
+// True for accept failures that leave the pending connection where it was: trying again at once
+// fails again.
+bool lastsAWhile(int err) {
+    return err != EINTR && err != ECONNABORTED && err != EPROTO;
 }
 
 void makeNonBlocking(int fd) {
@@ -63,41 +66,6 @@ void findServerAddress(char* hostName, size_t hostSize, char* address, size_t ad
 
 } // namespace
 
-ByteQueue::~ByteQueue() {
-    delete[] buffer_;
-}
-
-void ByteQueue::append(const uint8_t* bytes, size_t n) {
-    if (n == 0) return;
-    if (end_ + n > capacity_) {
-        size_t waiting = size();
-        if (waiting + n <= capacity_ && start_ >= capacity_ / 2) {
-            std::memmove(buffer_, buffer_ + start_, waiting);
-        } else {
-            size_t grown = capacity_ ? capacity_ : 1024;
-            while (grown < waiting + n)
-                grown *= 2;
-            auto* bigger = new uint8_t[grown];
-            if (waiting) std::memcpy(bigger, buffer_ + start_, waiting);
-            delete[] buffer_;
-            buffer_ = bigger;
-            capacity_ = grown;
-        }
-        start_ = 0;
-        end_ = waiting;
-    }
-    std::memcpy(buffer_ + end_, bytes, n);
-    end_ += n;
-}
-
-void ByteQueue::consume(size_t n) {
-    if (n >= size()) {
-        start_ = end_ = 0;
-        return;
-    }
-    start_ += n;
-}
-
 ClientRecord::~ClientRecord() {
     if (socket >= 0) close(socket);
 }
@@ -114,11 +82,6 @@ Server::~Server() {
 
 void Server::setClock(ClockSource source) {
     clock_ = source ? source : steadyMs;
-}
-
-const char* Server::nickOf(const ClientRecord* rec) {
-    printableText(rec->nick, printableNick_, sizeof printableNick_);
-    return printableNick_;
 }
 
 bool Server::start(uint16_t port) {
@@ -165,7 +128,12 @@ void Server::run(const volatile std::sig_atomic_t* quit) {
 
 void Server::runPass(int timeoutMs) {
     nfds_t n = 0;
-    for (int fd : {listenSocket_, discovery_.socket()}) {
+    int64_t t = now();
+    // While the system refuses descriptors the listening socket stays readable: it rests.
+    const bool accepting = acceptPausedUntilMs_ < 0 || t >= acceptPausedUntilMs_;
+    if (!accepting && acceptPausedUntilMs_ - t < timeoutMs)
+        timeoutMs = static_cast<int>(acceptPausedUntilMs_ - t);
+    for (int fd : {accepting ? listenSocket_ : -1, discovery_.socket()}) {
         if (fd < 0) continue;
         pollSet_[n] = pollfd{fd, POLLIN, 0};
         pollOwner_[n] = nullptr;
@@ -173,10 +141,9 @@ void Server::runPass(int timeoutMs) {
     }
     // A peer past its budget is not read until the budget refills, so that a flood waits in its
     // own socket instead of costing the loop.
-    int64_t t = now();
     bool throttled = false;
-    for (ClientRecord* rec = clients_.first(); rec && n < kMaxConnections + 2;
-         rec = clients_.atEnd() ? nullptr : clients_.next()) {
+    for (int32_t i = 0; i < clients_.count() && n < kMaxConnections + 2; ++i) {
+        ClientRecord* rec = clients_.get(i);
         short events = 0;
         if (rec->budget.hasRoom(t))
             events = POLLIN;
@@ -218,11 +185,29 @@ void Server::acceptPending() {
         int fd = accept4(listenSocket_, reinterpret_cast<sockaddr*>(&peer), &peerSize,
                          SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
-            if (wouldBlock(errno)) return;
-            if (errno == EINTR || errno == ECONNABORTED) continue;
-            log_.line("server: accept failed.<%d>\n", errno);
+            const int err = errno;
+            if (wouldBlock(err)) return;
+            if (!lastsAWhile(err)) continue;
+            logFrom(nullptr, "server: accept failed.<%d>\n", err);
+            // Short of descriptors, the oldest connection that is not a member gives its one back
+            // when the pass ends; until then, and longer while refusals go on, the accepts rest.
+            const bool noDescriptor =
+                err == EMFILE || err == ENFILE || err == ENOBUFS || err == ENOMEM;
+            for (int32_t k = 0; noDescriptor && k < clients_.count(); ++k) {
+                ClientRecord* rec = clients_.get(k);
+                if (rec->joined || rec->closing) continue;
+                rec->closing = true;
+                logFrom(rec->address, "client from %s dropped to free a descriptor\n",
+                        rec->address);
+                break;
+            }
+            acceptPausedUntilMs_ = now() + acceptPauseMs_;
+            acceptPauseMs_ = acceptPauseMs_ * 2 > kLongestAcceptPauseMs ? kLongestAcceptPauseMs
+                                                                        : acceptPauseMs_ * 2;
             return;
         }
+        acceptPausedUntilMs_ = -1;
+        acceptPauseMs_ = kFirstAcceptPauseMs;
         int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         int sendBuffer = kSocketSendBuffer;
@@ -242,22 +227,54 @@ void Server::answerDiscovery() {
     discovery_.answerPending(answer, now());
 }
 
+bool Server::makeRoomFor(const sockaddr_in& peer, const char* address) {
+    time_t wall = std::time(nullptr);
+    if (bans_.refuses(peer.sin_addr.s_addr, now())) {
+        logFrom(address, "client from %s refused, voted out, at %s", address, std::ctime(&wall));
+        return false;
+    }
+    int32_t live = 0, idleHere = 0;
+    ClientRecord* oldestIdle = nullptr;
+    for (int32_t i = 0; i < clients_.count(); ++i) {
+        ClientRecord* rec = clients_.get(i);
+        if (rec->closing) continue;
+        ++live;
+        if (rec->joined) continue;
+        if (!oldestIdle) oldestIdle = rec;
+        if (rec->peer.sin_addr.s_addr == peer.sin_addr.s_addr) ++idleHere;
+    }
+    if (idleHere >= kIdlePerAddress) {
+        logFrom(address, "client from %s refused, too many connections from there, at %s", address,
+                std::ctime(&wall));
+        return false;
+    }
+    if (live < kMaxConnections) return true;
+    if (!oldestIdle) {
+        logFrom(address, "client from %s refused, too many connections, at %s", address,
+                std::ctime(&wall));
+        return false;
+    }
+    oldestIdle->closing = true;
+    logFrom(oldestIdle->address, "client from %s dropped to make room, it had not joined\n",
+            oldestIdle->address);
+    return true;
+}
+
 bool Server::adoptConnection(int fd, const sockaddr_in& peer) {
     char address[proto::kTextSize] = {};
     if (peer.sin_family != AF_INET || !inet_ntop(AF_INET, &peer.sin_addr, address, sizeof address))
         std::snprintf(address, sizeof address, "0.0.0.0");
-    time_t wall = std::time(nullptr);
-    if (clients_.count() >= kMaxConnections) {
-        log_.line("client from %s refused, too many connections, at %s", address,
-                  std::ctime(&wall));
+    if (!makeRoomFor(peer, address)) {
         close(fd);
         return false;
     }
     makeNonBlocking(fd);
-    log_.line("client from %s connected at %s", address, std::ctime(&wall));
+    time_t wall = std::time(nullptr);
+    logFrom(address, "client from %s connected at %s", address, std::ctime(&wall));
     auto* rec = new ClientRecord;
     rec->socket = fd;
     rec->peer = peer;
+    rec->heardMs = now();
     std::memcpy(rec->address, address, sizeof address);
     clients_.append(rec);
     uint8_t welcome[proto::kWelcomeSize];
@@ -285,7 +302,7 @@ void Server::readClient(ClientRecord* rec) {
 
         size_t used = 0;
         while (!rec->closing && rec->inputFill - used >= proto::kHeaderSize) {
-            uint32_t length = proto::getU32(rec->input + used + 4);
+            uint32_t length = proto::getU32(rec->input + used, proto::fields::kLength);
             if (length < proto::kHeaderSize || length > proto::kServerBufferSize) {
                 rec->closing = true;
                 return;
@@ -306,187 +323,50 @@ void Server::readClient(ClientRecord* rec) {
 }
 
 void Server::handleMessage(ClientRecord* rec, uint8_t* message, size_t length) {
+    rec->heardMs = now();
     if (!rec->budget.take(now())) {
         if (!rec->overBudgetLogged) {
             rec->overBudgetLogged = true;
-            log_.line("client from %s sends too fast, its excess messages are dropped\n",
-                      rec->address);
+            logFrom(rec->address,
+                    "client from %s sends too fast, its excess messages are dropped\n",
+                    rec->address);
         }
         return;
     }
-    uint32_t type = proto::getU32(message);
+    uint32_t type = proto::getU32(message, proto::fields::kType);
+    const proto::MessageLayout* layout = proto::messageLayout(type);
+    if (layout && layout->route == proto::Route::kToServer && length != layout->length) {
+        rec->closing = true;
+        return;
+    }
     switch (type) {
     case proto::kJoin:
-    case proto::kLeaveGame:
+        return handleJoin(rec, message);
     case proto::kLabyrinthRequest:
-    case proto::kStartGame:
-    case proto::kEndGame:
-        if (length != proto::messageLength(type)) {
-            rec->closing = true;
-            return;
-        }
-        break;
+        return handleLabyrinthRequest(rec);
+    case proto::kProtocolLevel:
+        return handleProtocolLevel(rec, message);
+    case proto::kKeepAlive:
+        return;
     default:
         break;
     }
-    if (type == proto::kJoin) {
-        handleJoin(rec, message);
-    } else if (type == proto::kLabyrinthRequest) {
-        handleLabyrinthRequest(rec);
-    } else if (!rec->joined) {
-        // Only members act on the game and speak to the others.
-    } else if (type == proto::kLeaveGame) {
-        handleLeaveGame(rec, message, length);
-    } else if (type == proto::kStartGame) {
-        handleStartGame(rec, message, length);
-    } else if (type == proto::kEndGame) {
-        handleEndGame(rec);
-    } else if (type == proto::kChatLine) {
+    // Only members act on the game and speak to the others.
+    if (!rec->joined) return;
+    switch (type) {
+    case proto::kLeaveGame:
+        return handleLeaveGame(rec, message, length);
+    case proto::kStartGame:
+        return handleStartGame(rec, message, length);
+    case proto::kEndGame:
+        return handleEndGame(rec);
+    case proto::kKickVote:
+        return handleKickVote(rec, message);
+    case proto::kChatLine:
         if (length == proto::kChatLineSize) handleChatLine(rec, message);
-    } else if (mayRelay(message, length, rec->playerId)) {
-        relay(rec, message, length);
-    }
-}
-
-void Server::handleJoin(ClientRecord* rec, const uint8_t* message) {
-    proto::getText(message + 12, rec->nick);
-    proto::JoinReply reply;
-    if (rec->joined) {
-        // A member joining again keeps its id and colour; only its nick changes.
-        reply.accepted = 1;
-        reply.playerId = rec->playerId;
-        for (int i = 0; i < 3; ++i)
-            reply.colour[i] = rec->colour[i];
-        uint8_t wire[proto::kJoinReplySize];
-        sendTo(rec, wire, proto::encodeJoinReply(wire, reply));
-        log_.line("client from %s joined %s accepted\n", rec->address, nickOf(rec));
         return;
-    }
-    if (state_ != GameState::kLobby || memberCount() >= kMaxMembers) {
-        uint8_t wire[proto::kJoinReplySize];
-        sendTo(rec, wire, proto::encodeJoinReply(wire, reply));
-        log_.line("client from %s joined %s denied\n", rec->address, nickOf(rec));
-        return;
-    }
-
-    reply.accepted = 1;
-    reply.playerId = takePlayerId();
-    if (!rec->coloured) {
-        for (double& c : rec->colour)
-            c = nextRandom() / kColourDivisor;
-        rec->coloured = true;
-    }
-    for (int i = 0; i < 3; ++i)
-        reply.colour[i] = rec->colour[i];
-    rec->joined = 1;
-    rec->playerId = reply.playerId;
-    uint8_t wire[proto::kJoinReplySize];
-    sendTo(rec, wire, proto::encodeJoinReply(wire, reply));
-
-    for (ClientRecord* other = clients_.first(); other;
-         other = clients_.atEnd() ? nullptr : clients_.next()) {
-        if (other != rec && other->joined) sendPlayerInfo(other, rec);
-    }
-    for (ClientRecord* other = clients_.first(); other;
-         other = clients_.atEnd() ? nullptr : clients_.next()) {
-        if (other != rec && other->joined && !other->closing) sendPlayerInfo(rec, other);
-    }
-    log_.line("client from %s joined %s accepted\n", rec->address, nickOf(rec));
-}
-
-void Server::sendPlayerInfo(ClientRecord* to, const ClientRecord* about) {
-    proto::PlayerInfo info;
-    info.playerId = about->playerId;
-    std::memcpy(info.nick, about->nick, sizeof info.nick);
-    std::memcpy(info.address, about->address, sizeof info.address);
-    for (int c = 0; c < 3; ++c)
-        info.colour[c] = about->colour[c];
-    uint8_t wire[proto::kPlayerInfoSize];
-    sendTo(to, wire, proto::encodePlayerInfo(wire, info));
-}
-
-int32_t Server::takePlayerId() {
-    for (int32_t tries = 0; tries < kMaxPlayerId; ++tries) {
-        int32_t id = nextPlayerId_;
-        if (++nextPlayerId_ > kMaxPlayerId) nextPlayerId_ = 1;
-        bool held = false;
-        for (ClientRecord* rec = clients_.first(); rec && !held;
-             rec = clients_.atEnd() ? nullptr : clients_.next())
-            held = rec->playerId == id;
-        if (!held) return id;
-    }
-    return nextPlayerId_;
-}
-
-void Server::handleLeaveGame(ClientRecord* rec, uint8_t* message, size_t length) {
-    rec->joined = 0;
-    log_.line("client from %s left game\n", rec->address);
-    // The leave always names the leaver, whatever id the message carried.
-    proto::putU32(message, proto::kPlayerLeft);
-    proto::putI32(message + 8, rec->playerId);
-    relay(rec, message, length);
-    rec->playerId = 0;
-    if (!anyJoined()) openLobby();
-}
-
-void Server::handleStartGame(ClientRecord* rec, const uint8_t* message, size_t length) {
-    if (state_ != GameState::kLobby) return;
-    state_ = GameState::kGame;
-    log_.line("client from %s started game\n", rec->address);
-    generatePlanetLabyrinth(labyrinth_);
-    encodeLabyrinth();
-    relay(rec, message, length);
-}
-
-void Server::handleEndGame(ClientRecord* rec) {
-    log_.line("client from %s ended game\n", rec->address);
-    nextPlayerId_ = 1;
-    labyrinth_.clear();
-    encodeLabyrinth();
-    openLobby();
-}
-
-void Server::openLobby() {
-    if (state_ == GameState::kLobby) return;
-    state_ = GameState::kLobby;
-    uint8_t wire[proto::kHeaderOnlySize];
-    proto::encodeHeaderOnly(wire, proto::kLobbyOpen);
-    for (ClientRecord* rec = clients_.first(); rec;
-         rec = clients_.atEnd() ? nullptr : clients_.next())
-        sendTo(rec, wire, sizeof wire);
-}
-
-void Server::handleLabyrinthRequest(ClientRecord* rec) {
-    log_.line("client from %s asks for the labyrinth\n", rec->address);
-    const uint8_t* wire = labyrinthWire_.data();
-    sendTo(rec, wire, proto::kLabyrinthHeadSize);
-    sendTo(rec, wire + proto::kLabyrinthHeadSize,
-           labyrinthWire_.size() - proto::kLabyrinthHeadSize);
-}
-
-void Server::handleChatLine(ClientRecord* rec, uint8_t* message) {
-    rewriteChatLine(message, rec->playerId, rec->nick);
-    relay(rec, message, proto::kChatLineSize);
-    sendTo(rec, message, proto::kChatLineSize);
-}
-
-void Server::encodeLabyrinth() {
-    int32_t n = labyrinth_.count();
-    if (n > proto::kMaxBlocks) n = proto::kMaxBlocks;
-    labyrinthWire_.clear();
-    uint8_t head[proto::kLabyrinthHeadSize];
-    labyrinthWire_.append(head, proto::encodeLabyrinthHead(head, n));
-    uint8_t record[proto::kBlockRecordSize];
-    for (int32_t i = 0; i < n; ++i) {
-        proto::encodeBlockRecord(record, *labyrinth_.get(i));
-        labyrinthWire_.append(record, sizeof record);
-    }
-}
-
-void Server::relay(ClientRecord* from, const uint8_t* bytes, size_t length) {
-    for (ClientRecord* rec = clients_.first(); rec;
-         rec = clients_.atEnd() ? nullptr : clients_.next()) {
-        if (rec != from && rec->joined) sendTo(rec, bytes, length);
+    default:
+        if (mayRelay(message, length, rec->playerId)) relay(rec, message, length);
     }
 }
 
@@ -526,17 +406,32 @@ void Server::flushOutput(ClientRecord* rec) {
 
 void Server::checkTimeouts() {
     int64_t t = now();
-    for (ClientRecord* rec = clients_.first(); rec;
-         rec = clients_.atEnd() ? nullptr : clients_.next()) {
+    for (int32_t i = 0; i < clients_.count(); ++i) {
+        ClientRecord* rec = clients_.get(i);
         if (rec->closing) continue;
         if (rec->partialSinceMs >= 0 && t - rec->partialSinceMs >= kUnfinishedMessageMs) {
             rec->closing = true;
-            log_.line("client from %s dropped, its message stayed unfinished\n", rec->address);
+            logFrom(rec->address, "client from %s dropped, its message stayed unfinished\n",
+                    rec->address);
         } else if (rec->backlogSinceMs >= 0 && t - rec->backlogSinceMs >= kStuckReaderMs) {
             rec->closing = true;
-            log_.line("client from %s dropped, it stopped reading\n", rec->address);
+            logFrom(rec->address, "client from %s dropped, it stopped reading\n", rec->address);
+        } else if (state_ == GameState::kGame && rec->joined && rec->level >= proto::kKeepAlive &&
+                   t - rec->heardMs >= kSilentMemberMs) {
+            // A client that keeps its connection alive and is silent has stopped (frozen,
+            // suspended): the game cannot end while it stays.
+            rec->closing = true;
+            logFrom(rec->address, "client from %s dropped, silent for %lld s during the game\n",
+                    rec->address, static_cast<long long>(kSilentMemberMs / 1000));
+            char text[proto::kTextSize + proto::kChatTextSize];
+            std::snprintf(text, sizeof text, "%s DROPPED: SILENT", rec->nick);
+            noticeMembers(rec, proto::kNoticeDropped, text);
         }
     }
+    if (vote_.running()) updateVote();
+    char line[256];
+    while (summary_.takeEnded(t, line, sizeof line))
+        log_.line("%s", line);
 }
 
 void Server::dropClosedClients() {
@@ -553,16 +448,20 @@ void Server::dropClosedClients() {
         }
         if (!gone) return;
 
+        // A client of the first protocol reads its JoinReply by size: while it is not a member,
+        // nothing comes to it unasked.
         uint8_t left[proto::kIdMessageSize];
         proto::encodeIdMessage(left, proto::kPlayerLeft, gone->playerId);
         for (int32_t i = 0; i < clients_.count(); ++i) {
             ClientRecord* rec = clients_.get(i);
-            if (rec != gone) sendTo(rec, left, sizeof left);
+            if (rec != gone && (rec->joined || rec->declared)) sendTo(rec, left, sizeof left);
         }
         time_t wall = std::time(nullptr);
-        log_.line("client from %s disconnected from server %s", gone->address, std::ctime(&wall));
+        logFrom(gone->address, "client from %s disconnected from server %s", gone->address,
+                std::ctime(&wall));
         bool wasMember = gone->joined;
         clients_.remove(position);
+        if (wasMember && vote_.running()) updateVote();
         // The last member gone, by leaving or by losing its connection, ends the game.
         if (clients_.count() == 0 || (wasMember && !anyJoined())) openLobby();
     }
@@ -570,8 +469,8 @@ void Server::dropClosedClients() {
 
 int32_t Server::memberCount() {
     int32_t members = 0;
-    for (ClientRecord* rec = clients_.first(); rec;
-         rec = clients_.atEnd() ? nullptr : clients_.next()) {
+    for (int32_t i = 0; i < clients_.count(); ++i) {
+        ClientRecord* rec = clients_.get(i);
         if (rec->joined && !rec->closing) ++members;
     }
     return members;
@@ -579,4 +478,13 @@ int32_t Server::memberCount() {
 
 bool Server::anyJoined() {
     return memberCount() > 0;
+}
+
+void Server::logFrom(const char* address, const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (summary_.admit(address, format, text, now())) log_.line("%s", text);
 }

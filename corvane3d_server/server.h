@@ -10,38 +10,14 @@
 #include <netinet/in.h>
 #include <poll.h>
 
+#include "byte_queue.h"
 #include "console_log.h"
 #include "discovery.h"
+#include "kick_vote.h"
 #include "list.h"
+#include "log_summary.h"
 #include "peer_rules.h"
 #include "protocol.h"
-
-// An owned, growable run of bytes consumed from the front.
-class ByteQueue {
-  public:
-    ByteQueue() = default;
-    ByteQueue(const ByteQueue&) = delete;
-    ByteQueue& operator=(const ByteQueue&) = delete;
-    // Frees the storage.
-    ~ByteQueue();
-
-    // Number of bytes waiting.
-    size_t size() const { return end_ - start_; }
-    // The first waiting byte; only meaningful while size() > 0.
-    const uint8_t* data() const { return buffer_ + start_; }
-    // Adds n bytes at the back.
-    void append(const uint8_t* bytes, size_t n);
-    // Drops the first n bytes (all of them when n >= size()).
-    void consume(size_t n);
-    // Drops every byte and keeps the storage.
-    void clear() { start_ = end_ = 0; }
-
-  private:
-    uint8_t* buffer_ = nullptr;
-    size_t start_ = 0;
-    size_t end_ = 0;
-    size_t capacity_ = 0;
-};
 
 // One accepted connection and what the server knows about its player.
 struct ClientRecord {
@@ -69,6 +45,15 @@ struct ClientRecord {
     // The connection's message budget; excess messages are dropped, logged once.
     MessageBudget budget;
     bool overBudgetLogged = false;
+    // The highest message type the client understands: the first protocol's until it declares
+    // more in a ProtocolLevel.
+    uint32_t level = proto::kFirstLevel;
+    bool declared = false;
+    // Clock time (ms) of the last whole message received (or of the game's start).
+    int64_t heardMs = 0;
+    // Chat lines; a member whose line was dropped is told once until a line passes again.
+    ChatBudget chat;
+    bool chatDropTold = false;
 
     ClientRecord() = default;
     ClientRecord(const ClientRecord&) = delete;
@@ -91,6 +76,15 @@ class Server {
     static constexpr int64_t kUnfinishedMessageMs = 10000;
     // A peer whose output has waited for its socket this long is dropped.
     static constexpr int64_t kStuckReaderMs = 5000;
+    // A member that keeps its connection alive and says nothing this long during a game is
+    // dropped as if its connection had ended.
+    static constexpr int64_t kSilentMemberMs = 15000;
+    // Connections that are not members, from one address, at most.
+    static constexpr int32_t kIdlePerAddress = 4;
+    // Pause of the accepts after the system refused a descriptor: doubles from the first to the
+    // longest while the refusals go on.
+    static constexpr int64_t kFirstAcceptPauseMs = 50;
+    static constexpr int64_t kLongestAcceptPauseMs = 1000;
 
     // The millisecond clock the time-outs and budgets read.
     using ClockSource = int64_t (*)();
@@ -119,7 +113,10 @@ class Server {
     void run(const volatile std::sig_atomic_t* quit);
 
     // Takes a connected socket as a new client, as an accepted connection is taken: logs it,
-    // adds a record and queues the Welcome. Closes fd and returns false when the table is full.
+    // adds a record and queues the Welcome. Closes fd and returns false when the peer's address
+    // is refused (voted out), already has kIdlePerAddress connections that are not members, or
+    // the table is full of members; a full table otherwise drops its oldest connection that is
+    // not a member to make room.
     bool adoptConnection(int fd, const sockaddr_in& peer);
 
     // Observers for tests and tools.
@@ -132,34 +129,50 @@ class Server {
     int64_t droppedLogLines() const { return log_.droppedLines(); }
 
   private:
+    // The loop and the connections (server.cpp).
     void acceptPending();
+    bool makeRoomFor(const sockaddr_in& peer, const char* address);
     void answerDiscovery();
     void readClient(ClientRecord* rec);
     void handleMessage(ClientRecord* rec, uint8_t* message, size_t length);
+    void sendTo(ClientRecord* rec, const uint8_t* bytes, size_t length);
+    void flushOutput(ClientRecord* rec);
+    void checkTimeouts();
+    void dropClosedClients();
+    int64_t now() const { return clock_(); }
+    // Writes one log line about the peer at address, as the summary of repeated lines allows.
+    void logFrom(const char* address, const char* format, ...)
+        __attribute__((format(printf, 3, 4)));
+
+    // The lobby and the game (lobby.cpp).
     void handleJoin(ClientRecord* rec, const uint8_t* message);
+    void admit(ClientRecord* rec, const char* wanted);
+    void rename(ClientRecord* rec, const char* wanted);
+    void settleNick(const ClientRecord* rec, const char* wanted, char* out);
     void handleLeaveGame(ClientRecord* rec, uint8_t* message, size_t length);
     void handleStartGame(ClientRecord* rec, const uint8_t* message, size_t length);
     void handleEndGame(ClientRecord* rec);
     void handleLabyrinthRequest(ClientRecord* rec);
     void handleChatLine(ClientRecord* rec, uint8_t* message);
+    void handleProtocolLevel(ClientRecord* rec, const uint8_t* message);
     void sendPlayerInfo(ClientRecord* to, const ClientRecord* about);
+    void notice(ClientRecord* to, int32_t kind, const char* text);
+    void noticeMembers(const ClientRecord* except, int32_t kind, const char* text);
     int32_t takePlayerId();
     void openLobby();
     void relay(ClientRecord* from, const uint8_t* bytes, size_t length);
-    void sendTo(ClientRecord* rec, const uint8_t* bytes, size_t length);
-    void flushOutput(ClientRecord* rec);
-    void checkTimeouts();
-    void dropClosedClients();
     bool anyJoined();
     void encodeLabyrinth();
-    int64_t now() const { return clock_(); }
-    const char* nickOf(const ClientRecord* rec);
+
+    // Votes to kick (votes.cpp).
+    void handleKickVote(ClientRecord* rec, const uint8_t* message);
+    void updateVote();
+    ClientRecord* memberWithId(int32_t id);
 
     const char* programName_;
     ConsoleLog log_;
     FILE* errors_;
     ClockSource clock_;
-    char printableNick_[proto::kTextSize] = {};
     int listenSocket_ = -1;
     GameState state_ = GameState::kLobby;
     int32_t nextPlayerId_ = 1;
@@ -170,6 +183,12 @@ class Server {
     char serverAddress_[proto::kTextSize] = {};
 
     DiscoveryResponder discovery_;
+    LogSummary summary_;
+    KickVote vote_;
+    VoteTally voteShown_;
+    BanList bans_;
+    int64_t acceptPausedUntilMs_ = -1;
+    int64_t acceptPauseMs_ = kFirstAcceptPauseMs;
 
     pollfd pollSet_[kMaxConnections + 2] = {};
     ClientRecord* pollOwner_[kMaxConnections + 2] = {};

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <thread>
@@ -77,11 +78,11 @@ int64_t readMessage(int fd, int waitMs) {
         if (r <= 0) return -1;
         got += static_cast<size_t>(r);
         if (got == proto::kHeaderSize) {
-            want = proto::getU32(buf + 4);
+            want = proto::getU32(buf, proto::fields::kLength);
             if (want < proto::kHeaderSize || want > sizeof buf) return -1;
         }
     }
-    return proto::getU32(buf);
+    return proto::getU32(buf, proto::fields::kType);
 }
 
 // Reads messages until one of type comes; false when the client goes or is silent for 20 s.
@@ -120,7 +121,7 @@ template <typename Encode> Bytes built(size_t size, Encode encode) {
 Bytes welcome(uint32_t magic, const char* address) {
     return built(proto::kWelcomeSize, [&](uint8_t* p) {
         proto::encodeWelcome(p, address);
-        proto::putU32(p + 8, magic);
+        proto::setU32(p, proto::fields::welcome::kMagic, magic);
     });
 }
 
@@ -184,13 +185,14 @@ Bytes bomb() {
 
 Bytes labyrinth() {
     List<proto::BlockRecord> blocks;
-    generatePlanetLabyrinth(blocks);
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    generateLabyrinth(blocks, planetMeshTables(), DrawOrder::kItemThenHeight, nextRandom);
     const int32_t n = blocks.count();
     Bytes b(proto::kLabyrinthHeadSize + proto::kBlockRecordSize * static_cast<size_t>(n));
     proto::encodeLabyrinthHead(b.data(), n);
     for (int32_t i = 0; i < n; ++i)
         proto::encodeBlockRecord(b.data() + proto::kLabyrinthHeadSize + proto::kBlockRecordSize * i,
-                                 *blocks.get(i + 1));
+                                 *blocks.get(i));
     return b;
 }
 

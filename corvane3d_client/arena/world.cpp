@@ -3,28 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "labyrinth.h"
 #include "net.h"
-#include "planet_mesh.h"
 #include "platform.h"
 #include "random.h"
-
-namespace {
-int32_t itemFromDraw(int m) {
-    if (m <= 5) return kItemBomb;
-    if (m <= 8) return kItemPower;
-    if (m <= 11) return kItemRange;
-    if (m <= 13) return kItemRemoteControl;
-    if (m == 14) return kItemCloak;
-    if (m == 15) return kItemSpeed;
-    if (m == 16) return kItemSlow;
-    return kItemNone;
-}
-
-Vector3 meshVertex(int32_t index) {
-    const double* v = planetVertices[index];
-    return Vector3(v[0], v[1], v[2]);
-}
-} // namespace
 
 World::World() {
     if (platform.loadPlanetTexture) {
@@ -45,28 +27,15 @@ void World::buildLabyrinth(uint8_t singlePlayer) {
 }
 
 void World::generateLocal() {
-    int32_t nextId = 1;
-    for (int t = 0; t < kPlanetTriangleCount; ++t) {
-        Vector3 a[3] = {meshVertex(planetTriangles[t][0]), meshVertex(planetTriangles[t][1]),
-                        meshVertex(planetTriangles[t][2])};
-        int one = 0;
-        int two = 0;
-        for (WallBlock* b = blocks_.first(); b; b = blocks_.next()) {
-            int s = 0;
-            for (int k = 0; k < 3; ++k)
-                if (a[k] == b->baseCorner(k)) ++s;
-            if (s == 1)
-                ++one;
-            else if (s == 2)
-                ++two;
-        }
-        double r = nextRandom() / 49150.5 + 0.2 * two - 0.2 * one;
-        if (r < 0.5) continue;
-        double h = (nextRandom() + 1) / 32767.0 * 5.0 + 4.0;
-        int32_t item = itemFromDraw(nextRandom() % 30);
-        WallBlock* block = new WallBlock(a[0], a[1], a[2], h);
-        block->setId(nextId++);
-        block->setItem(item);
+    List<proto::BlockRecord> records;
+    LabyrinthGenerator generator(records, planetMeshTables(), DrawOrder::kHeightThenItem);
+    // Each block is built before the next triangle draws: its debris takes the draws that follow.
+    while (const proto::BlockRecord* r = generator.next(nextRandom)) {
+        WallBlock* block =
+            new WallBlock(Vector3(r->x[0], r->y[0], r->z[0]), Vector3(r->x[1], r->y[1], r->z[1]),
+                          Vector3(r->x[2], r->y[2], r->z[2]), r->height);
+        block->setId(r->id);
+        block->setItem(r->item);
         block->setState(0);
         blocks_.append(block);
     }

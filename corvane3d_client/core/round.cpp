@@ -17,6 +17,7 @@ namespace {
 
 int32_t decidedTicks = -1;
 int32_t lostTicks = -1;
+int32_t aliveTicks = 0; // ticks since the server was last told this client runs
 
 bool isOpponent(Game& game, int32_t id) {
     for (Vehicle* v = game.opponents->first(); v; v = game.opponents->next()) {
@@ -81,9 +82,16 @@ void leave(Game& game) {
 void roundReset() {
     decidedTicks = -1;
     lostTicks = -1;
+    aliveTicks = 0;
 }
 
 bool roundTick(Game& game) {
+    // Once a second, also while the car stands still: a silent member is dropped by the server.
+    if (++aliveTicks >= kRoundAliveTicks) {
+        aliveTicks = 0;
+        uint8_t alive[proto::kHeaderOnlySize];
+        NetSend(alive, proto::encodeHeaderOnly(alive, proto::kKeepAlive));
+    }
     uint8_t message[proto::kServerBufferSize];
     for (int i = 0; i < kRoundMessagesPerTick && lostTicks < 0; ++i) {
         int r = NetNextMessage(message, sizeof message);

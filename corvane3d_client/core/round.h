@@ -10,6 +10,7 @@ class Game;
 constexpr int kRoundMessagesPerTick = 100; // messages applied in one tick at most
 constexpr int kRoundResultTicks = 100;     // the result picture shows for 4 s
 constexpr int kRoundLostTicks = 60;        // "SERVER LOST" shows for 2.4 s before leaving
+constexpr int kRoundAliveTicks = 25;       // a KeepAlive goes to the server once a second
 constexpr int kMaxLiveBombs = 10;          // live bombs of one player
 
 // Gives the callbacks back to the front end after a game ended by itself; start-up points it at

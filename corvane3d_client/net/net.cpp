@@ -394,6 +394,12 @@ void printConnected() {
     std::fflush(stdout);
 }
 
+// Tells the server, right after its greeting, every message type this client understands.
+void declareLevel() {
+    uint8_t message[proto::kProtocolLevelSize];
+    NetSend(message, proto::encodeProtocolLevel(message, proto::kHighestType));
+}
+
 } // namespace
 
 int NetStartup() {
@@ -448,6 +454,7 @@ int NetConnect(const char* address) {
     toPrintable(welcome.address, gServerText, sizeof gServerText);
     printConnected();
     gConnected = 1;
+    declareLevel();
     return 1;
 }
 
@@ -677,6 +684,7 @@ int NetPollConnect() {
             printConnected();
             gConnected = 1;
             gPhase = kIdle;
+            declareLevel();
             return 1;
         }
         why = "NOT A GAME SERVER";

@@ -5,16 +5,12 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "planet_mesh.h"
 #include "platform.h"
 #include "random.h"
 #include "world.h"
 
 namespace {
 
-int always0() {
-    return 0;
-}
 int always32767() {
     return 32767;
 }
@@ -38,11 +34,6 @@ unsigned planetTexture42() {
 }
 unsigned failingPlanetTexture() {
     return 0;
-}
-
-Vector3 meshCorner(int t, int k) {
-    const double* v = planetVertices[planetTriangles[t][k]];
-    return Vector3(v[0], v[1], v[2]);
 }
 
 // Height divisor of a block: its ground centroid's distance over the roof's rise.
@@ -99,27 +90,7 @@ TEST(WorldDeathTest, FailedPlanetTextureEndsProgramWithStatus1) {
         ::testing::ExitedWithCode(1), "^Problem loading sphere\\.png\n$");
 }
 
-TEST_F(WorldTest, AlwaysZeroPlacesNoBlock) {
-    setRandomSource(always0);
-    World w;
-    w.buildLabyrinth(1);
-    EXPECT_EQ(w.blocks().count(), 0);
-}
-
-TEST_F(WorldTest, AlwaysMaximumGivesTallestFirstBlockHoldingPower) {
-    setRandomSource(always32767);
-    World w;
-    w.buildLabyrinth(1);
-    ASSERT_GT(w.blocks().count(), 0);
-    WallBlock* first = w.blocks().get(0);
-    for (int k = 0; k < 3; ++k)
-        EXPECT_EQ(first->baseCorner(k), meshCorner(0, k));
-    EXPECT_EQ(first->id(), 1);
-    EXPECT_EQ(first->state(), 0);
-    EXPECT_EQ(first->item(), kItemPower);
-    EXPECT_NEAR(heightDivisor(*first), 32768.0 / 32767.0 * 5.0 + 4.0, 1e-9);
-}
-
+// The generator's own cases are in tests/common; here the world's choice of the client's order.
 TEST_F(WorldTest, DrawsThresholdThenHeightThenItem) {
     const int noBlock[] = {24575};
     useScript(noBlock, 1);
@@ -152,29 +123,6 @@ TEST_F(WorldTest, IdsRunFromOneInListOrderAndRestartOnRebuild) {
         for (WallBlock* b = w.blocks().first(); b; b = w.blocks().next()) {
             EXPECT_EQ(b->id(), expected++);
             EXPECT_EQ(b->state(), 0);
-        }
-    }
-}
-
-TEST_F(WorldTest, NoBlockHasOnlyOneCornerNeighbours) {
-    World w;
-    for (unsigned seed = 1; seed <= 12; ++seed) {
-        std::srand(seed);
-        w.buildLabyrinth(1);
-        EXPECT_GT(w.blocks().count(), 50) << "seed " << seed;
-        int32_t n = w.blocks().count();
-        for (int32_t i = 0; i < n; ++i) {
-            WallBlock* b = w.blocks().get(i);
-            int one = 0, two = 0;
-            for (int32_t j = 0; j < i; ++j) {
-                WallBlock* earlier = w.blocks().get(j);
-                int s = 0;
-                for (int k = 0; k < 3; ++k)
-                    if (b->baseCorner(k) == earlier->baseCorner(k)) ++s;
-                if (s == 1) ++one;
-                if (s == 2) ++two;
-            }
-            EXPECT_FALSE(one > 0 && two == 0) << "seed " << seed << " block " << b->id();
         }
     }
 }

@@ -95,11 +95,12 @@ TEST(ProtocolPrimitives, TextFieldsAreCutAt31CharactersAndPadded) {
 }
 
 TEST(ProtocolLengths, EveryTypeHasItsFixedLength) {
-    const size_t expected[kMessageTypeCount] = {104, 12, 12, 0,  44, 40, 104, 12,  16, 64,
-                                                12,  72, 16, 12, 12, 8,  8,   112, 8};
+    const size_t expected[] = {104, 12, 12, 0, 44, 40,  104, 12, 16, 64, 12, 72,
+                               16,  12, 12, 8, 8,  112, 8,   12, 8,  80, 16, 104};
+    static_assert(sizeof expected / sizeof expected[0] == kMessageTypeCount, "one per type");
     for (uint32_t t = 0; t < kMessageTypeCount; ++t)
         EXPECT_EQ(messageLength(t), expected[t]) << t;
-    EXPECT_EQ(messageLength(19), 0u);
+    EXPECT_EQ(messageLength(kMessageTypeCount), 0u);
     EXPECT_EQ(messageLength(0xffffffffu), 0u);
 }
 
@@ -583,4 +584,47 @@ TEST(ProtocolGolden, DiscoveryQueryAndAnswer) {
     putU32(a + 16, 0);
     EXPECT_FALSE(decodeDiscoveryAnswer(a, 87, &back));
     EXPECT_FALSE(decodeDiscoveryAnswer(q, 12, &back)); // a query is no answer
+}
+
+TEST(ProtocolGolden, LevelNoticeAndVotes) {
+    uint8_t b[104];
+    std::memset(b, 0xee, sizeof b);
+    ASSERT_EQ(encodeProtocolLevel(b, kHighestType), 12u);
+    EXPECT_EQ(bytes(b, 12), hex("13 00 00 00 0c 00 00 00 17 00 00 00"));
+
+    Notice notice;
+    notice.kind = kNoticeChatRate;
+    std::strcpy(notice.text, "SLOW");
+    std::memset(b, 0xee, sizeof b);
+    ASSERT_EQ(encodeNotice(b, notice), 80u);
+    std::string text = textHex("SLOW") + textHex("");
+    EXPECT_EQ(bytes(b, 80), hex("15 00 00 00 50 00 00 00 03 00 00 00 00 00 00 00 " + text));
+    Notice backNotice;
+    putI32(b + 8, kNoticeKindCount); // a kind this build does not know
+    EXPECT_FALSE(decodeNotice(b, 80, &backNotice));
+
+    ASSERT_EQ(encodeKickVote(b, KickVote{5, 1}), 16u);
+    EXPECT_EQ(bytes(b, 16), hex("16 00 00 00 10 00 00 00 05 00 00 00 01 00 00 00"));
+    KickVote vote;
+    putI32(b + 12, 2); // neither for nor against
+    EXPECT_FALSE(decodeKickVote(b, 16, &vote));
+
+    KickVoteState state;
+    state.caller = 1;
+    state.target = 2;
+    state.votesFor = 1;
+    state.needed = 2;
+    state.secondsLeft = 30;
+    std::strcpy(state.callerNick, "ALPHA");
+    std::strcpy(state.targetNick, "BRAVO");
+    std::memset(b, 0xee, sizeof b);
+    ASSERT_EQ(encodeKickVoteState(b, state), 104u);
+    EXPECT_EQ(bytes(b, 104), hex("17 00 00 00 68 00 00 00 01 00 00 00 02 00 00 00 01 00 00 00 "
+                                 "00 00 00 00 02 00 00 00 00 00 00 00 1e 00 00 00 00 00 00 00 " +
+                                 textHex("ALPHA") + textHex("BRAVO")));
+    KickVoteState back;
+    ASSERT_TRUE(decodeKickVoteState(b, 104, &back));
+    EXPECT_STREQ(back.targetNick, "BRAVO");
+    putI32(b + 28, kVoteOutcomeCount);
+    EXPECT_FALSE(decodeKickVoteState(b, 104, &back));
 }

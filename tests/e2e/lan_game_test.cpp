@@ -43,6 +43,10 @@ class Observer {
         if (fd_ < 0) return false;
         uint8_t welcome[proto::kWelcomeSize];
         if (!readExact(welcome, sizeof welcome, 3000)) return false;
+        // Understands chat lines and the lobby's opening, as the client does; a watcher keeps
+        // nothing alive during a game.
+        uint8_t level[proto::kProtocolLevelSize];
+        send(fd_, level, proto::encodeProtocolLevel(level, proto::kLobbyOpen), 0);
         return join(nick);
     }
     bool join(const char* nick) {

@@ -31,8 +31,12 @@ class RawPlayer {
         a.sin_port = htons(proto::kPort);
         inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
         uint8_t welcome[proto::kWelcomeSize];
+        uint8_t level[proto::kProtocolLevelSize];
+        // Understands chat lines and the lobby's opening, as the client does; it keeps nothing
+        // alive during a game.
         ok_ = connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-              receive(welcome, sizeof welcome);
+              receive(welcome, sizeof welcome) &&
+              send(level, proto::encodeProtocolLevel(level, proto::kLobbyOpen));
     }
     ~RawPlayer() {
         if (fd_ >= 0) close(fd_);

@@ -69,7 +69,7 @@ Bytes records(int32_t n) {
 // Fake server that greets, waits for the labyrinth request and answers with reply.
 FakeServer::Script answerLabyrinth(Bytes reply, bool closeAfter = false) {
     return [reply, closeAfter](FakeServer& s, int fd) {
-        sendAll(fd, welcome());
+        greet(fd);
         Bytes request = readBytes(fd, proto::kIdMessageSize);
         int32_t id = 0;
         if (!proto::decodeIdMessage(request.data(), request.size(), proto::kLabyrinthRequest, &id))
@@ -372,7 +372,7 @@ TEST_F(NetFraming, MessagesAheadOfTheLabyrinthAreSetAside) {
 
 TEST_F(NetFraming, JoinSkipsWhatArrivesAheadOfTheReply) {
     FakeServer server([](FakeServer& s, int fd) {
-        sendAll(fd, welcome());
+        greet(fd);
         Bytes join = readBytes(fd, proto::kJoinSize);
         proto::PlayerInfo info;
         if (!proto::decodePlayerInfo(join.data(), join.size(), &info)) return;

@@ -246,7 +246,7 @@ TEST_F(NetHostile, JoinAndLabyrinthWaitsEndInTime) {
     }
     {
         FakeServer server([&](FakeServer& s, int fd) {
-            sendAll(fd, welcome());
+            greet(fd);
             readBytes(fd, proto::kIdMessageSize);
             drip(s, fd, labyrinth(40));
         });
@@ -259,7 +259,7 @@ TEST_F(NetHostile, JoinAndLabyrinthWaitsEndInTime) {
     }
     {
         FakeServer server([&](FakeServer& s, int fd) {
-            sendAll(fd, welcome());
+            greet(fd);
             while (readBytes(fd, proto::kIdMessageSize, 500).size() == proto::kIdMessageSize) {
                 ++requests;
                 sendAll(fd, ahead);

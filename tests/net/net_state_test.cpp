@@ -63,14 +63,13 @@ TEST_F(NetState, SendersSendNothingWhileNotConnected) {
     EXPECT_EQ(blocks.count(), 1) << "a refused fetch leaves the list alone";
 
     ASSERT_TRUE(server.waitDone());
-    EXPECT_TRUE(afterGreeting.empty()) << afterGreeting.size() << " bytes arrived";
+    EXPECT_EQ(afterGreeting, declaration()) << "only the declaration follows the greeting";
 }
 
 TEST_F(NetState, ConnectWhileConnectedKeepsTheConnection) {
     Bytes got;
     FakeServer server([&](FakeServer& s, int fd) {
-        sendAll(fd, welcome());
-        got = s.readUntilClosed(fd);
+        if (greet(fd)) got = s.readUntilClosed(fd);
     });
     testing::internal::CaptureStdout();
     ASSERT_EQ(NetConnect("127.0.0.1"), 1);
@@ -115,8 +114,7 @@ TEST_F(NetState, NoServerListeningReportsTheFailedConnect) {
 TEST_F(NetState, SendersWriteTheirFieldsInWireOrder) {
     Bytes got;
     FakeServer server([&](FakeServer& s, int fd) {
-        sendAll(fd, welcome());
-        got = s.readUntilClosed(fd);
+        if (greet(fd)) got = s.readUntilClosed(fd);
     });
     ASSERT_EQ(NetConnect("127.0.0.1"), 1);
     EXPECT_EQ(NetSendBombDropped(3, 17, 5, Vector3(1.5, -2.25, 102), Vector3(0, -1, 0)), 1);

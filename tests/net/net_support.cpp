@@ -117,6 +117,16 @@ Bytes welcome(uint32_t magic, const char* address) {
     return b;
 }
 
+Bytes declaration() {
+    Bytes b(proto::kProtocolLevelSize);
+    proto::encodeProtocolLevel(b.data(), proto::kHighestType);
+    return b;
+}
+
+bool greet(int fd) {
+    return sendAll(fd, welcome()) && readBytes(fd, proto::kProtocolLevelSize) == declaration();
+}
+
 Bytes header(uint32_t type, uint32_t length) {
     Bytes b(proto::kHeaderSize);
     proto::encodeHeader(b.data(), type, length);

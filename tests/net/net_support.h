@@ -30,6 +30,10 @@ inline bool sendAll(int fd, const Bytes& bytes) {
 Bytes readBytes(int fd, size_t count, int timeoutMs = 3000);
 // The 44-byte greeting with the given magic and address text.
 Bytes welcome(uint32_t magic = proto::kWelcomeMagic, const char* address = "127.0.0.1");
+// The ProtocolLevel the client sends right after a valid greeting.
+Bytes declaration();
+// Sends the valid greeting and reads the client's declaration: true when it came.
+bool greet(int fd);
 // A raw header with any type and length field.
 Bytes header(uint32_t type, uint32_t length);
 // 127.0.0.1, port 1234.

@@ -14,7 +14,8 @@ namespace {
 Bytes message(uint32_t type, size_t length, int32_t id) {
     Bytes m(length, 0);
     proto::encodeHeader(m.data(), type, static_cast<uint32_t>(length));
-    if (length >= 12) proto::putI32(m.data() + 8, id);
+    if (length >= proto::kIdMessageSize)
+        proto::setI32(m.data(), proto::fields::id_message::kId, id);
     return m;
 }
 
@@ -106,18 +107,6 @@ TEST_F(HostilePeerTest, AConnectionThatNeverJoinedActsOnNothing) {
     EXPECT_EQ(r.playerId, 3);
 }
 
-TEST_F(HostilePeerTest, JoiningAgainKeepsTheIdAndAnnouncesNothing) {
-    for (int i = 0; i < 150; ++i) {
-        proto::JoinReply r = joinAs(a, ("Ann" + std::to_string(i)).c_str());
-        ASSERT_EQ(r.accepted, 1);
-        ASSERT_EQ(r.playerId, 1);
-    }
-    EXPECT_TRUE(b.quietFor(100));
-    EXPECT_TRUE(server.waitFor("joined Ann149 accepted\n", 1000));
-    EXPECT_EQ(joinAs(c, "Cy").playerId, 3);
-    EXPECT_STREQ(playerInfo(c).nick, "Ann149");
-}
-
 TEST_F(HostilePeerTest, AFloodIsCutToTheBudgetAndLoggedOnce) {
     Bytes moves;
     for (int i = 0; i < 4000; ++i) {
@@ -146,7 +135,7 @@ TEST_F(HostilePeerTest, ANickPrintsOnlyItsPrintableCharacters) {
     ASSERT_TRUE(c.send(join("Ev\nil\x1b[2J\x07\r")));
     Bytes reply;
     ASSERT_TRUE(c.readMessage(&reply));
-    ASSERT_TRUE(server.waitFor("joined Evil[2J accepted\n", 1000)) << server.output();
+    ASSERT_TRUE(server.waitFor("joined Evil2J accepted\n", 1000)) << server.output();
     std::string out = server.output();
     EXPECT_EQ(out.find('\x1b'), std::string::npos);
     EXPECT_EQ(out.find('\x07'), std::string::npos);
@@ -162,11 +151,17 @@ TEST(HostileConsole, AnOutputNobodyReadsNeverHoldsUpTheRelay) {
     ASSERT_TRUE(c.connectGreeted());
     joinPair(a, b);
     server.reader().pause();
-    // Each request is a log line; together far more than the pipe holds.
-    for (int i = 0; i < 300; ++i)
-        ASSERT_TRUE(c.send(idMessage(proto::kLabyrinthRequest, 0)));
-    Bytes heads;
-    ASSERT_TRUE(c.read(300 * proto::kLabyrinthHeadSize, &heads));
+    // Each peer, from an address of its own, makes two log lines; together far more than the
+    // pipe holds.
+    std::vector<std::unique_ptr<Client>> peers;
+    for (int i = 0; i < 200; ++i) {
+        peers.emplace_back(new Client);
+        peers.back()->from(("127.0.1." + std::to_string(1 + i)).c_str());
+        ASSERT_TRUE(peers.back()->connectGreeted());
+        ASSERT_TRUE(peers.back()->send(idMessage(proto::kLabyrinthRequest, 0)));
+        Bytes head;
+        ASSERT_TRUE(peers.back()->read(proto::kLabyrinthHeadSize, &head));
+    }
     for (int i = 0; i < 50; ++i)
         expectRelayWorks(a, 1, b, i);
     // Once the output is read again, the next line that fits says how many were dropped.
@@ -238,6 +233,9 @@ TEST_F(TimedPeerTest, AReaderStuckForFiveSecondsIsDroppedWhileTheOthersKeepUp) {
     ASSERT_TRUE(stuck.connect(2000, 4096));
     Bytes w;
     ASSERT_TRUE(stuck.read(proto::kWelcomeSize, &w));
+    // Both understand the type of the filler messages.
+    ASSERT_TRUE(stuck.declare(99));
+    ASSERT_TRUE(b.declare(99));
     ASSERT_EQ(joinAs(stuck, "Stuck").playerId, 3);
     playerInfo(a);
     playerInfo(b);
@@ -252,7 +250,7 @@ TEST_F(TimedPeerTest, AReaderStuckForFiveSecondsIsDroppedWhileTheOthersKeepUp) {
     Bytes got;
     for (int i = 0; i < total; ++i) {
         ASSERT_TRUE(b.readMessage(&got)) << i;
-        ASSERT_EQ(proto::getI32(got.data() + 8), i);
+        ASSERT_EQ(proto::getI32(got.data(), proto::fields::id_message::kId), i);
     }
     server.advanceMs(4900);
     EXPECT_TRUE(b.quietFor(50));

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "member_steps.h"
 
@@ -12,8 +14,15 @@ namespace {
 // A UDP socket on an ephemeral loopback port that queries the server's discovery port.
 class Finder {
   public:
-    Finder() {
+    // from names the loopback address to ask from ("127.0.0.2" ...), as another machine.
+    explicit Finder(const char* from = nullptr) {
         fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (from) {
+            sockaddr_in local = {};
+            local.sin_family = AF_INET;
+            inet_pton(AF_INET, from, &local.sin_addr);
+            bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
+        }
         to_.sin_family = AF_INET;
         to_.sin_port = htons(proto::kPort);
         to_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -51,16 +60,6 @@ class Finder {
     int fd_ = -1;
     sockaddr_in to_ = {};
 };
-
-Bytes chatLine(int32_t id, const char* nick, const char* text) {
-    proto::ChatLine line;
-    line.playerId = id;
-    std::snprintf(line.nick, sizeof line.nick, "%s", nick);
-    std::snprintf(line.text, sizeof line.text, "%s", text);
-    Bytes b(proto::kChatLineSize);
-    proto::encodeChatLine(b.data(), line);
-    return b;
-}
 
 class LanPlayTest : public ::testing::Test {
   protected:
@@ -140,14 +139,24 @@ TEST_F(LanPlayTest, DiscoveryAnswersQueriesWithTheLobbyAndIgnoresEverythingElse)
     EXPECT_FALSE(finder.receive(&got, 200));
     EXPECT_EQ(server.output(), before);
 
-    // A flood of queries leaves the relay alone and the server answering.
-    for (int i = 0; i < 20000; ++i)
-        finder.query(static_cast<uint32_t>(i));
-    expectRelayWorks(a, 1, b, 1);
-    while (finder.receive(&got, 100)) {
+    // A flooding host spends only its own answers: another host searching meanwhile is answered.
+    Finder flooder("127.0.0.2"), searcher("127.0.0.3");
+    std::atomic<bool> flooding{true};
+    std::thread flood([&] {
+        for (uint32_t i = 0; flooding; ++i)
+            flooder.query(i);
+    });
+    bool found = false;
+    for (uint32_t i = 0; i < 50 && !found; ++i) {
+        ASSERT_TRUE(searcher.query(1000000 + i));
+        while (!found && searcher.receive(&got, 100))
+            found = proto::decodeDiscoveryAnswer(got.data(), got.size(), &answer) &&
+                    answer.nonce >= 1000000;
     }
-    ASSERT_TRUE(finder.ask(99, &answer));
-    EXPECT_EQ(answer.nonce, 99u);
+    flooding = false;
+    flood.join();
+    EXPECT_TRUE(found);
+    expectRelayWorks(a, 1, b, 1);
 }
 
 TEST(LanDiscovery, AServerWithoutItsUdpPortRunsWithoutDiscovery) {
@@ -171,7 +180,7 @@ TEST_F(LanPlayTest, ChatGoesToEveryMemberWithTheSendersOwnIdAndNick) {
     Client c;
     ASSERT_TRUE(c.connectGreeted());
     joinPair(a, b);
-    // b claims to be a and sends control characters and a text too long.
+    // b claims to be a and sends control characters, a sign the font lacks and a text too long.
     std::string text = "hi\x1b[2J\tall " + std::string(70, 'x');
     Bytes line = chatLine(1, "Ann", "");
     std::memcpy(line.data() + 48, text.data(), 64);
@@ -183,7 +192,7 @@ TEST_F(LanPlayTest, ChatGoesToEveryMemberWithTheSendersOwnIdAndNick) {
         ASSERT_TRUE(proto::decodeChatLine(got.data(), got.size(), &heard));
         EXPECT_EQ(heard.playerId, 2);
         EXPECT_STREQ(heard.nick, "Bob");
-        EXPECT_EQ(std::string(heard.text), "hi[2Jall " + std::string(51, 'x'));
+        EXPECT_EQ(std::string(heard.text), "hi2Jall " + std::string(52, 'x'));
         EXPECT_TRUE(std::all_of(got.begin() + 48 + 60, got.end(), [](uint8_t x) { return !x; }));
     }
     // A chat line of the wrong length is dropped, and the connection stays.
@@ -237,7 +246,7 @@ TEST_F(LanPlayTest, BothMembersLeaveAndJoinAgainAndPlayASecondRound) {
     Bytes second = labyrinth(b);
     EXPECT_EQ(labyrinth(a), second);
     expectRelayWorks(a, ra.playerId, b, 2);
-    EXPECT_EQ(server.countOf("started game"), 2);
+    EXPECT_TRUE(server.waitForCount("started game", 2, 1000));
 }
 
 TEST_F(LanPlayTest, TheLastMemberLosingItsConnectionOpensTheLobby) {

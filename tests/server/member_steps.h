@@ -54,3 +54,26 @@ inline void expectRelayWorks(Client& from, int32_t fromId, Client& to, double ta
 }
 
 } // namespace harness
+
+namespace harness {
+
+// Joins each client in turn as P1, P2, ... and reads the PlayerInfo every member gets.
+inline void joinAll(std::vector<Client*> clients) {
+    for (size_t k = 0; k < clients.size(); ++k) {
+        joinAs(*clients[k], ("P" + std::to_string(k + 1)).c_str());
+        for (size_t i = 0; i < k; ++i) {
+            playerInfo(*clients[i]);
+            playerInfo(*clients[k]);
+        }
+    }
+}
+
+// Reads messages from c up to one of type and returns it (empty when none came).
+inline Bytes nextOfType(Client& c, uint32_t type) {
+    Bytes b;
+    while (c.readMessage(&b))
+        if (proto::getU32(b.data(), proto::fields::kType) == type) return b;
+    return Bytes();
+}
+
+} // namespace harness

@@ -18,6 +18,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -157,6 +158,10 @@ class ServerProcess {
         pid_ = fork();
         if (pid_ < 0) return false;
         if (pid_ == 0) {
+            if (descriptors_ > 0) {
+                rlimit limit{static_cast<rlim_t>(descriptors_), static_cast<rlim_t>(descriptors_)};
+                setrlimit(RLIMIT_NOFILE, &limit);
+            }
             dup2(out[1], 1);
             dup2(out[1], 2);
             close(out[0]);
@@ -168,6 +173,9 @@ class ServerProcess {
         output_.begin(out[0]);
         return waitFor("Press Ctrl-C to quit Server\n\n", 5000) && waitListening(5000);
     }
+
+    // Makes the next start give the server at most n descriptors.
+    void limitDescriptors(int n) { descriptors_ = n; }
 
     // Starts the binary, retrying while another process holds the port; true once it listens.
     bool startRetrying(int timeoutMs = 5000, int pipeSize = 0) {
@@ -277,6 +285,7 @@ class ServerProcess {
 
     pid_t pid_ = -1;
     int exitStatus_ = -1;
+    int descriptors_ = 0;
     OutputReader output_;
 };
 
@@ -288,6 +297,10 @@ class Client {
     Client& operator=(const Client&) = delete;
     ~Client() { close(); }
 
+    // Makes the next connects come from the loopback address from ("127.0.0.2" ...), as from
+    // another machine.
+    void from(const char* address) { inet_pton(AF_INET, address, &source_); }
+
     // Connects to 127.0.0.1:port (retrying refused connects for up to timeoutMs); receiveBuffer > 0
     // shrinks SO_RCVBUF before connecting.
     bool connect(int timeoutMs = 2000, int receiveBuffer = 0, uint16_t port = proto::kPort) {
@@ -295,6 +308,12 @@ class Client {
         for (;;) {
             fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
             if (fd_ < 0) return false;
+            if (source_.s_addr != 0) {
+                sockaddr_in local = {};
+                local.sin_family = AF_INET;
+                local.sin_addr = source_;
+                if (bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) return false;
+            }
             if (receiveBuffer > 0)
                 setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
             int one = 1;
@@ -310,12 +329,21 @@ class Client {
         }
     }
 
-    // Connects and reads the 44-byte greeting; true when it carried the magic.
-    bool connectGreeted(int timeoutMs = 2000) {
+    // Connects and reads the 44-byte greeting; true when it carried the magic. Then declares
+    // level as the client does, unless level is the first protocol's (a client that says nothing).
+    bool connectGreeted(int timeoutMs = 2000, uint32_t level = proto::kHighestType) {
         if (!connect(timeoutMs)) return false;
         Bytes w;
-        return read(proto::kWelcomeSize, &w, timeoutMs) &&
-               proto::getU32(w.data() + 8) == proto::kWelcomeMagic;
+        if (!read(proto::kWelcomeSize, &w, timeoutMs) ||
+            proto::getU32(w.data(), proto::fields::welcome::kMagic) != proto::kWelcomeMagic)
+            return false;
+        return level == proto::kFirstLevel || declare(level);
+    }
+
+    // Says which message types this client understands: every type up to level.
+    bool declare(uint32_t level) {
+        uint8_t m[proto::kProtocolLevelSize];
+        return send(m, proto::encodeProtocolLevel(m, level));
     }
 
     void close() {
@@ -357,7 +385,7 @@ class Client {
     bool readMessage(Bytes* out, int timeoutMs = 2000) {
         Bytes head;
         if (!read(proto::kHeaderSize, &head, timeoutMs)) return false;
-        uint32_t length = proto::getU32(head.data() + 4);
+        uint32_t length = proto::getU32(head.data(), proto::fields::kLength);
         if (length < proto::kHeaderSize || length > 200000) return false;
         Bytes rest;
         if (!read(length - proto::kHeaderSize, &rest, timeoutMs)) return false;
@@ -388,6 +416,7 @@ class Client {
 
   private:
     int fd_ = -1;
+    in_addr source_ = {};
 };
 
 inline Bytes join(const char* nick) {
@@ -415,6 +444,16 @@ inline Bytes vehicleMove(int32_t id, double t) {
     m.heading = Vector3(0, 1, t);
     Bytes b(proto::kVehicleMoveSize);
     proto::encodeVehicleMove(b.data(), m);
+    return b;
+}
+
+inline Bytes chatLine(int32_t id, const char* nick, const char* text) {
+    proto::ChatLine line;
+    line.playerId = id;
+    std::snprintf(line.nick, sizeof line.nick, "%s", nick);
+    std::snprintf(line.text, sizeof line.text, "%s", text);
+    Bytes b(proto::kChatLineSize);
+    proto::encodeChatLine(b.data(), line);
     return b;
 }
 

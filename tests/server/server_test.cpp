@@ -111,18 +111,18 @@ TEST_F(ServerTest, LongNickWithoutNulIsCutAt31) {
 }
 
 TEST_F(ServerTest, SevenMembersAdmitTheEighthIsDeniedWhateverSitsInTheMenus) {
-    // Silent connections (players in the menus) do not take lobby places.
+    // Silent connections (players in the menus, on other machines) do not take lobby places.
     std::vector<std::unique_ptr<Client>> silent, cs;
     for (int i = 0; i < 6; ++i) {
         silent.emplace_back(new Client);
+        silent.back()->from(("127.0.0." + std::to_string(2 + i)).c_str());
         ASSERT_TRUE(silent.back()->connectGreeted());
     }
     for (int i = 0; i < 8; ++i) {
         cs.emplace_back(new Client);
         ASSERT_TRUE(cs.back()->connectGreeted());
-    }
-    for (int i = 0; i < 7; ++i) {
-        ASSERT_EQ(joinAs(*cs[i], "member").accepted, 1) << i;
+        if (i == 7) break;
+        ASSERT_EQ(joinAs(*cs[i], ("member" + std::to_string(i)).c_str()).accepted, 1);
         for (int k = 0; k < i; ++k) {
             playerInfo(*cs[i]);
             playerInfo(*cs[k]);
@@ -171,8 +171,9 @@ TEST_F(ServerTest, RelayGoesOnlyToOtherJoinedClients) {
         proto::encodeHeader(m.data(), type, static_cast<uint32_t>(m.size()));
         for (size_t i = 8; i < m.size(); ++i)
             m[i] = static_cast<uint8_t>(i * 7 + type);
-        proto::putI32(m.data() + 8, 1); // the sender's own id (or a block id)
-        if (type == proto::kBombDropped) proto::putI32(m.data() + 16, 8);
+        proto::putI32(m.data() + proto::fields::id_message::kId.offset, 1); // own id or a block id
+        if (type == proto::kBombDropped)
+            proto::setI32(m.data(), proto::fields::bomb_dropped::kRange, 8);
         ASSERT_TRUE(a.send(m));
         Bytes got;
         ASSERT_TRUE(b.readMessage(&got)) << type;
@@ -182,12 +183,18 @@ TEST_F(ServerTest, RelayGoesOnlyToOtherJoinedClients) {
     EXPECT_TRUE(c.quietFor(1));
 }
 
-TEST_F(ServerTest, UnknownTypesAreRelayedUnchanged) {
-    Client a, b;
-    ASSERT_TRUE(a.connectGreeted());
+TEST_F(ServerTest, NewerTypesAreRelayedUnchangedToMembersThatDeclaredThem) {
+    Client a, b, old;
+    ASSERT_TRUE(a.connectGreeted(2000, 0xffffffffu));
     ASSERT_TRUE(b.connectGreeted());
+    ASSERT_TRUE(old.connectGreeted(2000, proto::kFirstLevel));
     joinPair(a, b);
-    for (uint32_t type : {99u, 19u, 1000u, 0xffffffffu}) {
+    joinAs(old, "Old");
+    playerInfo(old);
+    playerInfo(old);
+    playerInfo(a);
+    playerInfo(b);
+    for (uint32_t type : {99u, 1000u, 0xffffffffu}) {
         Bytes m(1024);
         proto::encodeHeader(m.data(), type, 1024);
         for (size_t i = 8; i < m.size(); ++i)
@@ -197,6 +204,7 @@ TEST_F(ServerTest, UnknownTypesAreRelayedUnchanged) {
         ASSERT_TRUE(a.readMessage(&got));
         EXPECT_EQ(got, m);
     }
+    expectRelayWorks(b, 2, old, 1);
 }
 
 TEST_F(ServerTest, LeaveGameIsRelayedAsPlayerLeft) {
@@ -301,7 +309,7 @@ TEST_F(ServerTest, StartGameBuildsALabyrinthOfMeshTriangles) {
     }
 }
 
-TEST_F(ServerTest, EndGameResetsIdsAndEmptiesTheLabyrinth) {
+TEST_F(ServerTest, EndGameFromTheLastMemberResetsIdsAndEmptiesTheLabyrinth) {
     Client a, b;
     ASSERT_TRUE(a.connectGreeted());
     ASSERT_TRUE(b.connectGreeted());
@@ -312,19 +320,30 @@ TEST_F(ServerTest, EndGameResetsIdsAndEmptiesTheLabyrinth) {
     ASSERT_TRUE(a.send(headerOnly(proto::kStartGame)));
     Bytes got;
     ASSERT_TRUE(b.readMessage(&got));
+    // b's EndGame does not end a's game: a still plays, and nobody can join.
     ASSERT_TRUE(b.send(headerOnly(proto::kEndGame)));
-    // EndGame is not relayed; the lobby opens again.
+    expectRelayWorks(a, 1, b, 1);
+    EXPECT_TRUE(a.quietFor(50));
+    Client c;
+    ASSERT_TRUE(c.connectGreeted());
+    EXPECT_EQ(joinAs(c, "Cy").accepted, 0);
+    // Once b is the last member, its EndGame acts; it is not relayed, the lobby opens again.
+    ASSERT_TRUE(a.send(idMessage(proto::kLeaveGame, 1)));
+    EXPECT_EQ(playerLeft(b), 1);
+    ASSERT_TRUE(b.send(headerOnly(proto::kEndGame)));
     ASSERT_TRUE(a.readMessage(&got));
     EXPECT_EQ(got, headerOnly(proto::kLobbyOpen));
     EXPECT_TRUE(a.quietFor(100));
     EXPECT_TRUE(server.waitFor("ended game\n", 1000));
+    EXPECT_EQ(server.countOf("ended game"), 1);
     ASSERT_TRUE(a.send(idMessage(proto::kLabyrinthRequest, 0)));
     ASSERT_TRUE(a.read(12, &got));
     EXPECT_EQ(got, Bytes({3, 0, 0, 0, 12, 0, 0, 0, 0, 0, 0, 0}));
     // The counter starts at 1 again but passes over the ids the members still hold.
-    Client c;
-    ASSERT_TRUE(c.connectGreeted());
-    EXPECT_EQ(joinAs(c, "Cy").playerId, 3);
+    ASSERT_TRUE(c.readMessage(&got));
+    EXPECT_EQ(got, headerOnly(proto::kLobbyOpen));
+    EXPECT_EQ(joinAs(c, "Cy").playerId, 1);
+    EXPECT_EQ(joinAs(a, "Ann").playerId, 3);
 }
 
 TEST_F(ServerTest, IdsWrapToOneAfterHundredAdmissions) {
@@ -463,22 +482,4 @@ TEST_F(ServerAbuseTest, RandomBytesDoNotHurtTheOthers) {
     }
     expectRelayWorks(a, 1, b, 7);
     EXPECT_EQ(server.countOf("connected at"), 8);
-}
-
-TEST_F(ServerAbuseTest, ConnectionsBeyondTheTableAreRefusedAtOnce) {
-    std::vector<std::unique_ptr<Client>> extra;
-    for (int i = 3; i < 256; ++i) {
-        extra.emplace_back(new Client);
-        ASSERT_TRUE(extra.back()->connect());
-    }
-    Client over;
-    ASSERT_TRUE(over.connect());
-    EXPECT_TRUE(over.closedWithin(1000));
-    EXPECT_TRUE(server.waitFor("client from 127.0.0.1 refused", 1000));
-    extra.clear();
-    for (int i = 3; i < 256; ++i) {
-        ASSERT_EQ(playerLeft(a), 0);
-        ASSERT_EQ(playerLeft(b), 0);
-    }
-    expectRelayWorks(a, 1, b, 8);
 }

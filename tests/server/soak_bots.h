@@ -230,6 +230,12 @@ class SoakRun {
             int small = 4096;
             setsockopt(bot->fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
         }
+        // Each player from a loopback address of its own, as from a machine of its own.
+        sockaddr_in local = {};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr =
+            htonl(INADDR_LOOPBACK + 16 + static_cast<uint32_t>(bot->index % 200));
+        bind(bot->fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
         sockaddr_in a = loopback();
         if (connect(bot->fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
             bot->connecting = false;
@@ -697,7 +703,7 @@ class SoakRun {
         while (!b.done && b.in.size() - b.inStart >= proto::kHeaderSize) {
             const uint8_t* m = b.in.data() + b.inStart;
             uint32_t type = proto::getU32(m);
-            uint32_t length = proto::getU32(m + 4);
+            uint32_t length = proto::getU32(m, proto::fields::kLength);
             std::string why = shapeFault(type, length);
             if (!why.empty()) {
                 problem(b.name + " received a malformed message: " + why);

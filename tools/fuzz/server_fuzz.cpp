@@ -52,8 +52,8 @@ struct StreamCheck {
             --n;
             if (headerFill < 8) continue;
             headerFill = 0;
-            uint32_t type = proto::getU32(header);
-            uint32_t length = proto::getU32(header + 4);
+            uint32_t type = proto::getU32(header, proto::fields::kType);
+            uint32_t length = proto::getU32(header, proto::fields::kLength);
             if (length < 8 || length > kLargestMessage) {
                 std::fprintf(stderr, "bad frame: type %u length %u\n", type, length);
                 std::abort();
